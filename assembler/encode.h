@@ -1,0 +1,20 @@
+// Instruction sizing and encoding, and the two emitters of all code bytes.
+#ifndef ASSEMBLER_ENCODE_H
+#define ASSEMBLER_ENCODE_H
+
+#include <cstdint>
+
+extern std::int32_t loc;    // location counter
+extern std::int32_t iloc;   // what "$" yields
+extern std::int32_t field;  // value to emit
+extern std::int16_t type;   // value type of field
+extern int item;            // object item code for putrel
+
+int domach();
+void domac2(const std::uint16_t* fmt);
+void genabs(int sz);
+void genrel(int sz);
+
+void encode_reset();
+
+#endif

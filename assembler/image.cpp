@@ -1,0 +1,3 @@
+// STUB: replaced by the real image writer.
+#include "image.h"
+void genasc() {}

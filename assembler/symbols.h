@@ -1,0 +1,34 @@
+// The symbol table: the file keldsym.sym of 39-byte records.
+#ifndef ASSEMBLER_SYMBOLS_H
+#define ASSEMBLER_SYMBOLS_H
+
+#include <cstdint>
+
+constexpr int SYM_RECORD = 39;  // bytes per record: name 33, value 4, flags 2
+constexpr const char* SYMFILE = "keldsym.sym";
+
+// The current symbol (`st`, allocated by pass1) is read and written through
+// these: value at offset 33, flags at offset 37 of the record layout.
+extern std::uint8_t* stptr;
+extern std::int32_t lbl_value;
+extern std::uint16_t lbl_flag;
+extern std::int32_t lbl_offset;
+extern std::int32_t lbl_offset1;
+extern int stn;  // records in the file
+
+int stfind();
+void addsym();
+int stupdate();
+
+// Value and flags of the current symbol.
+std::int32_t cur_value();
+int cur_flags();
+void set_cur(std::int32_t value, int flags);
+
+// Writes out whatever the symbol table holds that is not yet on disk; called
+// on every exit path and before the file is read back.
+void symbols_flush();
+
+void symbols_reset();
+
+#endif

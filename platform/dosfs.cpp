@@ -1,0 +1,144 @@
+#include "dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace dos {
+
+std::string native_path(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat sb;
+    return ::lstat(path.c_str(), &sb) == 0;
+}
+
+// The entry of directory `dir` whose name equals `comp` without regard to
+// case, or an empty string. The first such entry in directory order wins.
+std::string find_nocase(const std::string& dir, const std::string& comp) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::string();
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string resolve(const std::string& name) {
+    std::string path = native_path(name);
+    if (path.empty() || exists(path)) return path;
+
+    // Walk the components; once one matches nothing, the rest stay as spelt.
+    std::string out;
+    std::size_t pos = 0;
+    if (path[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        std::string comp = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (!comp.empty()) {
+            std::string candidate = out + comp;
+            if (matching && comp != "." && comp != ".." && !exists(candidate)) {
+                std::string other = find_nocase(out, comp);
+                if (!other.empty())
+                    candidate = out + other;
+                else
+                    matching = false;
+            }
+            out = candidate;
+        }
+        if (slash == std::string::npos) break;
+        if (!out.empty() && out.back() != '/') out += '/';
+        pos = slash + 1;
+    }
+    return out;
+}
+
+std::FILE* fopen(const char* name, const char* mode) {
+    std::string path = resolve(name);
+    if (path.empty()) return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+int remove(const char* name) {
+    std::string path = resolve(name);
+    if (path.empty()) return -1;
+    return std::remove(path.c_str());
+}
+
+int create(const char* name) {
+    std::string path = resolve(name);
+    if (path.empty()) return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
+bool is_file(const char* name) {
+    std::string path = resolve(name);
+    struct stat sb;
+    return !path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+std::string search_path(const char* name) {
+    if (is_file(name)) return resolve(name);
+    const char* env = std::getenv("PATH");
+    if (!env) return std::string();
+    std::string paths = env;
+    std::size_t pos = 0;
+    while (pos <= paths.size()) {
+        std::size_t colon = paths.find(':', pos);
+        std::string dir = paths.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string candidate = dir.empty() ? std::string(name) : dir + "/" + name;
+        if (is_file(candidate.c_str())) return resolve(candidate);
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return std::string();
+}
+
+int getc_text(std::FILE* f) {
+    int c = getc_unlocked(f);
+    if (c == '\r') {
+        int next = getc_unlocked(f);
+        if (next == '\n') return '\n';
+        if (next != EOF) ungetc(next, f);
+    }
+    return c;
+}
+
+int fgets_text(char* buf, int n, std::FILE* f) {
+    if (n <= 0) return -1;
+    int count = 0;
+    while (count < n - 1) {
+        int c = getc_text(f);
+        if (c == EOF) break;
+        buf[count++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[count] = '\0';
+    if (count == 0 && n > 1) return -1;
+    return count;
+}
+
+}  // namespace dos

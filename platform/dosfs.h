@@ -1,0 +1,59 @@
+// DOS-style file access on a Unix file system.
+//
+// Every file access of both programs goes through here, so that the programs
+// see the file system as MS-DOS users expect it:
+//   - both '/' and '\' separate directories;
+//   - a name whose exact path does not exist is looked up without regard to
+//     case, component by component (an exact match always wins);
+//   - text input drops a carriage return that stands directly before a line
+//     feed, and changes no other byte;
+//   - programs' companion files are searched in the current directory and then
+//     in the directories of PATH, separated by ':'.
+#ifndef PLATFORM_DOSFS_H
+#define PLATFORM_DOSFS_H
+
+#include <cstdio>
+#include <string>
+
+namespace dos {
+
+// The name with every '\' turned into '/'.
+std::string native_path(const std::string& name);
+
+// The path to use for `name`: the existing entry that matches it, component by
+// component, exactly or else without regard to case; components that match
+// nothing are kept as spelt. So creating a file under the returned name writes
+// an existing file of that name in another case, or creates it as spelt.
+std::string resolve(const std::string& name);
+
+// fopen() on resolve(name).
+std::FILE* fopen(const char* name, const char* mode);
+
+// remove() on resolve(name); 0 on success.
+int remove(const char* name);
+
+// open(resolve(name), O_WRONLY | O_CREAT | O_TRUNC), the file created with
+// mode 0666 less the umask; returns the descriptor or -1.
+int create(const char* name);
+
+// True when resolve(name) names an existing regular file.
+bool is_file(const char* name);
+
+// The first of `name` in the current directory, then in each directory of
+// PATH (separated by ':'; an empty entry means the current directory) that
+// names an existing regular file; an empty string when there is none.
+std::string search_path(const char* name);
+
+// One byte of a text stream, with a CR directly before a LF dropped; EOF at
+// the end.
+int getc_text(std::FILE* f);
+
+// fgets() on a text stream through getc_text(): reads at most n - 1 bytes,
+// stopping after a line feed, and ends them with a NUL. Returns the number of
+// bytes stored (NUL bytes of the input included), or -1 at the end of the
+// stream when nothing was read.
+int fgets_text(char* buf, int n, std::FILE* f);
+
+}  // namespace dos
+
+#endif
