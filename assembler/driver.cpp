@@ -1,27 +1,391 @@
-// STUB: being written.
+// The run driver: banner, command line, the two passes over the source
+// files, the progress line, the run summary and the one exit path.
 #include "driver.h"
-char objfn[132], lstfn[132], srcfn[132], tmpfn[256];
-int list, casesens, pass = 1, err;
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "diagnostics.h"
+#include "dosfs.h"
+#include "encode.h"
+#include "image.h"
+#include "includes.h"
+#include "listing.h"
+#include "macros.h"
+#include "numbers.h"
+#include "object.h"
+#include "profile.h"
+#include "scanner.h"
+#include "statements.h"
+#include "symbols.h"
+
+char objfn[132];
+char lstfn[132];
+char srcfn[132];
+char tmpfn[256];
+int list;
+int casesens;
+int pass = 1;
+int err;
 std::FILE* stdlst;
 int rel_handle = -1;
 std::FILE* outrel;
-std::uint8_t *st, *mt, *mtnext, *mtend;
+std::uint8_t* st;
+std::uint8_t* mt;
+std::uint8_t* mtnext;
+std::uint8_t* mtend;
+
 char line[256];
 char* lp = line;
 std::FILE* srcfd;
 std::int32_t lin;
-int eom, defmode, expmode;
+int eom;
+int defmode;
+int expmode;
+
+namespace {
+
+const char USAGE[] =
+    "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
+
+// Set once exit_clear() is to run at the end of the run.
+bool exit_registered = false;
+
+// Copies at most size - 1 bytes of src into dst and ends them with a NUL.
+void copy_bounded(char* dst, const char* src, std::size_t size) {
+    std::size_t n = std::strlen(src);
+    if (n >= size) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// `name` cut at its first '.', with `ext` appended, into `out` (132 bytes).
+void with_extension(char* out, const char* name, const char* ext) {
+    char buf[132];
+    copy_bounded(buf, name, sizeof buf - 5);
+    if (char* dot = std::strchr(buf, '.')) *dot = '\0';
+    std::strcat(buf, ext);
+    copy_bounded(out, buf, 132);
+}
+
+// The program's name as it was started: after the last directory separator,
+// cut at the last '.'.
+void program_name(const char* argv0, char* out, std::size_t size) {
+    const char* base = argv0 ? argv0 : "keld";
+    for (const char* p = base; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    copy_bounded(out, base, size);
+    if (char* dot = std::strrchr(out, '.')) *dot = '\0';
+}
+
+// Closes every file that may still be open and removes the temporary object
+// file. Runs on every exit path; throws nothing.
+void finish() {
+    try {
+        symbols_flush();
+    } catch (...) {
+    }
+    if (outrel) {
+        try {
+            object_flush();
+        } catch (...) {
+        }
+        std::fclose(outrel);
+        outrel = nullptr;
+        rel_handle = -1;
+    } else if (rel_handle >= 0) {
+        ::close(rel_handle);
+        rel_handle = -1;
+    }
+    if (srcfd) std::fclose(srcfd);
+    srcfd = nullptr;
+    for (int i = 0; i < include && i < MAX_INCLUDE; ++i)
+        if (inc_fd[i]) {
+            std::fclose(inc_fd[i]);
+            inc_fd[i] = nullptr;
+        }
+    include = 0;
+    if (stdlst && stdlst != stdout) std::fclose(stdlst);
+    stdlst = stdout;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exit_registered) exit_clear();
+    exit_registered = false;
+}
+
+void run(int argc, char** argv) {
+    char name[132];
+    program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
+    std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
+    std::fputs("Version 1.03b\n", stderr);
+
+    dos::remove(SYMFILE);
+    load();
+    stdlst = stdout;
+    getsw(argc, argv);
+    if (objfn[0] == '\0') {
+        std::fputs("\n ! No object file specified\n", stderr);
+        usage();
+    }
+    exit_registered = true;
+
+    if (list) {
+        with_extension(lstfn, objfn, ".LST");
+        std::FILE* f = dos::fopen(lstfn, "w");
+        if (!f) {
+            std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
+            keld_exit(EXIT_FATAL);
+        }
+        stdlst = f;
+    }
+
+    pass1(argc, argv);
+    pass2(argc, argv);
+
+    if (err) {
+        std::fputs("\a ! Error(s) detected\n", stderr);
+        keld_exit(EXIT_ERRORS);
+    }
+    genasc();
+    std::fputs("\n! No error detected", stderr);
+}
+
+}  // namespace
+
 void keld_exit(int status) { throw KeldExit{status}; }
-int keld_main(int, char**) { return 0; }
-void keld_reset() {}
-void getsw(int, char**) {}
-void usage() { keld_exit(EXIT_FATAL); }
-int extend(char*, const char*, const char*) { return 0; }
-void pass1(int, char**) {}
-void pass2(int, char**) {}
-void exit_clear() {}
-void dopass(int, char**) {}
-void dopopinc() {}
-void progress_line() {}
-std::int32_t getint(const std::uint8_t* p) { return (std::int32_t)((std::uint32_t)p[0] | (std::uint32_t)p[1] << 8 | (std::uint32_t)p[2] << 16 | (std::uint32_t)p[3] << 24); }
-void putint(std::uint8_t* p, std::int32_t v) { std::uint32_t u = (std::uint32_t)v; p[0] = u; p[1] = u >> 8; p[2] = u >> 16; p[3] = u >> 24; }
+
+int keld_main(int argc, char** argv) {
+    keld_reset();
+    int status = EXIT_OK;
+    try {
+        run(argc, argv);
+    } catch (const KeldExit& e) {
+        status = e.status;
+    }
+    finish();
+    return status;
+}
+
+void keld_reset() {
+    objfn[0] = lstfn[0] = srcfn[0] = tmpfn[0] = '\0';
+    list = casesens = 0;
+    pass = 1;
+    err = 0;
+    stdlst = stdout;
+    rel_handle = -1;
+    outrel = nullptr;
+    std::free(st);
+    st = nullptr;
+    std::free(mt);
+    mt = mtnext = mtend = nullptr;
+    std::memset(line, 0, sizeof line);
+    lp = line;
+    srcfd = nullptr;
+    lin = 0;
+    eom = defmode = expmode = 0;
+    exit_registered = false;
+
+    diagnostics_reset();
+    scanner_reset();
+    profile_reset();
+    symbols_reset();
+    statements_reset();
+    encode_reset();
+    includes_reset();
+    object_reset();
+    listing_reset();
+    macros_reset();
+}
+
+void usage() { error(USAGE); }
+
+int extend(char* fn, const char* ext1, const char* ext2) {
+    for (char* p = fn; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    if (const char* dot = std::strchr(fn, '.')) {
+        if (std::strcmp(dot, ext2) == 0) return 1;
+        if (std::strcmp(dot, ext1) == 0) return 0;
+        puts2(fn, " ! Invalid extension");
+        keld_exit(EXIT_FATAL);
+    }
+    if (std::strlen(fn) > 124) error2(fn, " ! Filename Too Long");
+    std::strcat(fn, ext1);
+    return 0;
+}
+
+void getsw(int argc, char** argv) {
+    char arg[132];
+    for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
+        if (arg[0] == '-') {
+            int c = std::toupper(static_cast<unsigned char>(arg[1]));
+            if (c == 'L')
+                list = 1;
+            else if (c == 'C')
+                casesens = 1;
+            else
+                usage();
+            continue;
+        }
+        if (extend(arg, ".ASM", ".OBJ") == 1 || objfn[0] == '\0') with_extension(objfn, arg, ".OBJ");
+    }
+}
+
+void pass1(int argc, char** argv) {
+    st = static_cast<std::uint8_t*>(std::calloc(1, 38));
+    mt = static_cast<std::uint8_t*>(std::calloc(1, MACRO_BUFFER_SIZE));
+    if (!st || !mt) keld_exit(EXIT_NOMEM);
+    mtnext = mt;
+    mtend = mt + MACRO_BUFFER_SIZE - 256;
+    stptr = st;
+    pass = 1;
+    dopass(argc, argv);
+}
+
+void pass2(int argc, char** argv) {
+    rel_handle = dos::create(objfn);
+    if (rel_handle >= 0) {
+        outrel = ::fdopen(rel_handle, "wb");
+        if (!outrel) {
+            ::close(rel_handle);
+            rel_handle = -1;
+        }
+    }
+    if (!outrel) {
+        std::fputs("Can't open object file", stderr);
+        keld_exit(EXIT_ERRORS);
+    }
+    putname();
+    putent();
+    putsz();
+    pass = 2;
+    dopass(argc, argv);
+    putexs();
+    putend();
+    if (!object_flush() || outrel_failed || std::ferror(outrel)) err = 1;
+    std::fclose(outrel);
+    outrel = nullptr;
+    rel_handle = -1;
+}
+
+void exit_clear() {
+    if (tmpfn[0]) dos::remove(tmpfn);
+}
+
+namespace {
+
+// One line through the macro processor, the label, instruction and
+// directive handlers, framed by the listing and the error report; then the
+// lines of a macro replay that it starts.
+void process_line() {
+    for (;;) {
+        ++lin;
+        lerr = 0;
+        progress_line();
+        part1 = 0;
+        begline();
+
+        lp = getsym(line, 0);
+        int mop = macop();
+        if (mop == 0 && gotnam) {
+            lp = skip(1, line);
+            mop = macop();
+        }
+
+        if (defmode) {
+            if (mop == 10) defmode = 0;
+            if (pass == 1) putmac();
+        } else if (mop == 11) {
+            expmode = 1;
+            putparm();
+            dolabel();
+        } else if (mop == 9) {
+            // A definition cannot start inside a replay: its recording would
+            // share the free space that holds the running replay's parameters.
+            if (expmode) {
+                symerr();
+            } else {
+                defmode = 1;
+                if (pass == 1) newmac();
+            }
+        } else if (mop == 10) {
+            expmode = 0;
+        } else {
+            if (expmode) replace();
+            dolabel();
+            if (!domach()) doasm();
+        }
+
+        endline();
+        if (pass == 2) gripe();
+        if (!expmode) return;
+        getmac();
+    }
+}
+
+}  // namespace
+
+void dopass(int argc, char** argv) {
+    loc = 0;
+    lin = 0;
+    lpage = 0;
+    mlnext = 0;
+    lline = 100;
+    for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
+        if (srcfn[0] == '-') continue;
+        if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
+        srcfd = dos::fopen(srcfn, "r");
+        if (!srcfd) {
+            std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
+                         srcfn);
+            keld_exit(EXIT_FATAL);
+        }
+        for (;;) {
+            eom = 0;
+            while (!eom) {
+                if (dos::fgets_text(line, sizeof line, srcfd) < 0) error("! Missing END in source file");
+                process_line();
+            }
+            std::fclose(srcfd);
+            srcfd = nullptr;
+            if (!include) break;
+            dopopinc();
+        }
+    }
+}
+
+void dopopinc() {
+    --include;
+    srcfd = inc_fd[include];
+    inc_fd[include] = nullptr;
+    lin = inc_lin[include];
+}
+
+void progress_line() {
+    const char* name = srcfn;
+    std::size_t len = std::strlen(name);
+    if (len > 12) name += len - 12;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    std::printf("compiling %12.12s, Pass:%1d line:%5d", name, pass, static_cast<int>(lin));
+    if (include)
+        std::printf(" include file: %12.12s", inc_fn);
+    else
+        std::fputs("                              ", stdout);
+    std::putchar('\r');
+}
+
+std::int32_t getint(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 |
+                                     static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void putint(std::uint8_t* p, std::int32_t v) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}

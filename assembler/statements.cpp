@@ -1,13 +1,295 @@
-// STUB: being written.
+// Statements: labels, SET and EQU, the directive dispatcher, the data
+// directives, DS and END.
 #include "statements.h"
+
+#include <cstring>
+
+#include "diagnostics.h"
+#include "driver.h"
+#include "encode.h"
+#include "expr.h"
+#include "includes.h"
+#include "listing.h"
+#include "scanner.h"
+#include "symbols.h"
+
 int endt;
 std::uint16_t endv;
-void dolabel() {}
-void doval(int) {}
-int onexpr() { return 1; }
-void doasm() {}
-int aifind() { return -2; }
-void dodat(int) {}
-void dods(int) {}
-void doend() {}
-void statements_reset() { endt = 0; endv = 0; }
+
+namespace {
+
+// Flags of a symbol record.
+constexpr int F_ENTRY = 0x04;
+constexpr int F_LABEL = 0x40;
+constexpr int F_PASS2 = 0x80;
+// Flags that make a name defined: in pass 1 (label, EQU, SET, external) and
+// in pass 2 (met in pass 2, EQU, SET, external).
+constexpr int DEFINED_PASS1 = 0x78;
+constexpr int DEFINED_PASS2 = 0xB8;
+
+// The directive keywords in the order in which they are tried.
+struct Keyword {
+    const char* word;
+    int code;
+};
+const Keyword KEYWORDS[] = {
+    {"DL", 14},      {"DW", 1},        {"DB", 2},          {"DS", 3},     {"DF", 19},
+    {"SET", 5},      {"EQU", 6},       {"END", 8},         {"INCLUDE", 13}, {"BINCLUDE", 15},
+    {"$DATE_TIME", 16}, {"$LINE", 17}, {"$MODULE", 18},
+};
+
+bool stsym_empty() { return stsym[0] == 0; }
+
+// Places one data item of `sz` bytes with the value `v`: emitted in pass 2,
+// counted in pass 1.
+void place(std::int32_t v, int sz) {
+    if (pass == 2) {
+        field = v;
+        genabs(sz);
+        iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + static_cast<std::uint32_t>(sz));
+    } else {
+        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(sz));
+        iloc = loc;
+    }
+}
+
+// A string item at `lp` (on its opening delimiter): one data item per
+// character. Escapes are rewritten in the statement text itself.
+void string_item(int sz) {
+    const char delim = *lp++;
+    for (;;) {
+        char c = *lp;
+        if (atend(c)) return;  // no closing delimiter: the statement ends it
+        if (c == delim) {
+            if (lp[1] != delim) {
+                ++lp;
+                return;
+            }
+            ++lp;  // a doubled delimiter stands for one
+        } else if (c == '\\') {
+            char next = lp[1];
+            if (next == '\0' || next == '\n') {  // a trailing backslash ends the string
+                ++lp;
+                return;
+            }
+            ++lp;
+            switch (next) {
+                case 'n': *lp = '\n'; break;
+                case 'r': *lp = '\r'; break;
+                case 't':
+                case '\\': *lp = '\t'; break;
+                default:
+                    // The pair goes; the character after it is taken as it is.
+                    ++lp;
+                    if (*lp == '\0' || *lp == '\n') return;
+                    break;
+            }
+        }
+        place(static_cast<signed char>(*lp), sz);
+        ++lp;
+    }
+}
+
+// Steps over an item's text up to the next comma or the end of the
+// statement, and over that comma.
+void skip_item() {
+    while (!atend(*lp) && *lp != ',') ++lp;
+    if (*lp == ',') ++lp;
+}
+
+// An expression item at `lp`.
+void expression_item(int sz) {
+    if (pass != 2) {
+        skip_item();
+        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(sz));
+        iloc = loc;
+        return;
+    }
+    char* start = lp;
+    ep = lp;
+    expr(&field, &type);
+    lp = ep;
+    // An item that the evaluator could not read at all is stepped over as pass
+    // 1 steps over it, so that both passes see the same items.
+    if (lp == start) skip_item();
+    type &= 3;
+    if (type == 0) {
+        genabs(sz);
+    } else if (sz == 1) {
+        relerr();
+        genabs(1);
+    } else {
+        genrel(sz);
+    }
+    iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + static_cast<std::uint32_t>(sz));
+}
+
+}  // namespace
+
+void dolabel() {
+    lp = skip(1, line);
+    lp = getsym(lp, 0);
+    if (!gotlabel) return;
+    if (badsym) {
+        laberr();
+        return;
+    }
+    int found_it = stfind();
+    if (pass == 1) {
+        if (found_it && (cur_flags() & DEFINED_PASS1)) {
+            rederr();
+            return;
+        }
+        if (!found_it) addsym();
+        int flags = gotep ? (F_LABEL | F_ENTRY | 1) : (F_LABEL | 1);
+        set_cur(loc, flags);
+        lbl_value = loc;
+        lbl_flag = static_cast<std::uint16_t>(flags);
+        stupdate();
+    } else if (found_it) {
+        if (cur_flags() & DEFINED_PASS2) {
+            rederr();
+            return;
+        }
+        lbl_flag = static_cast<std::uint16_t>((cur_flags() | F_PASS2) & 0xFF);
+        stupdate();
+    } else {
+        addsym();
+    }
+}
+
+void doval(int set) {
+    if (stsym_empty() || badsym || gotlabel) {
+        symerr();
+        return;
+    }
+    int found_it = stfind();
+    std::int32_t own_value = 0;
+    int own_flags = 0;
+    if (found_it) {
+        own_value = lbl_value;
+        own_flags = lbl_flag & 0xFF;
+    } else {
+        addsym();
+    }
+
+    lbl_offset1 = lbl_offset;
+    onexpr();
+    lbl_offset = lbl_offset1;
+
+    std::int32_t value = own_value;
+    int flags = own_flags;
+    if (found_it && !(own_flags & set)) {
+        rederr();
+    } else {
+        value = field;
+        flags = ((set & 0xFF) | type) & 0xFF;
+    }
+    set_cur(value, flags);
+    lbl_value = value;
+    lbl_flag = static_cast<std::uint16_t>(flags);
+    stupdate();
+    if (pass == 2) listcode(4, (flags & 3) == 1 ? "' =" : "  =");
+}
+
+int onexpr() {
+    ep = lp;
+    expr(&field, &type);
+    if (atend(*ep)) return 1;
+    experr();
+    return 0;
+}
+
+int aifind() {
+    int result = -2;
+    for (const Keyword& k : KEYWORDS) {
+        if (fldcmp(lp, k.word) == 0) {
+            result = k.code;
+            break;
+        }
+    }
+    while (*lp >= 0x21 && *lp <= 0x7E) ++lp;
+    while (is_blank(*lp)) ++lp;
+    return result;
+}
+
+void doasm() {
+    if (atend(*lp) && (stsym_empty() || gotlabel)) return;
+    int code = aifind();
+    if (code == -2) {
+        lp = skip(1, line);
+        code = aifind();
+        stsym[0] = 0;
+    }
+    switch (code) {
+        case 1: dodat(2); break;
+        case 2: dodat(1); break;
+        case 3: dods(1); break;
+        case 5: doval(0x10); break;
+        case 6: doval(0x20); break;
+        case 8: doend(); break;
+        case 13: doinc(); break;
+        case 14: dodat(4); break;
+        case 15: dobininc(); break;
+        case 16: dodatetime(); break;
+        case 17: dopatchline(); break;
+        case 18: dopatchname(); break;
+        case 19: dodat(4); break;
+        default: oprerr(); break;
+    }
+}
+
+void dodat(int sz) {
+    while (!atend(*lp)) {
+        char c = *lp;
+        if (is_blank(c) || c == ',')
+            ++lp;
+        else if (c == '"' || c == '\'')
+            string_item(sz);
+        else
+            expression_item(sz);
+    }
+}
+
+void dods(int bump) {
+    if (!onexpr()) return;
+    // A negative reservation would move the location counter backwards and
+    // make the two passes disagree; it is refused in both.
+    if (field < 0) {
+        rngerr();
+        return;
+    }
+    if (bump) {
+        iloc = loc;
+        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(field));
+        field = loc;
+    } else {
+        loc = field;
+    }
+    if (pass == 2) {
+        type = 0;
+        field = 0;
+        std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
+        loc = iloc;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            field = 0;
+            genabs(1);
+        }
+    }
+}
+
+void doend() {
+    eom = 1;
+    onexpr();
+    if ((type & 3) == 1) {
+        endt = 1;
+        endv = static_cast<std::uint16_t>(field);
+    } else if (field != 0) {
+        relerr();
+    }
+}
+
+void statements_reset() {
+    endt = 0;
+    endv = 0;
+}
