@@ -1,0 +1,3 @@
+ DB X
+X EQU 5
+ END
