@@ -1,12 +1,137 @@
-// STUB: replaced by the real include directives.
+// INCLUDE (source lines from another file), BINCLUDE (the bytes of a file
+// placed into the code) and the generated texts $DATE_TIME, $LINE and
+// $MODULE (placed as zero-terminated strings).
+//
+// The pass loop reads the include file through `srcfd` and, at its END,
+// closes it and returns to the including file (dopopinc, in the driver).
 #include "includes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "clock.h"
+#include "dosfs.h"
+#include "driver.h"
+#include "encode.h"
+
 int include;
 std::FILE* inc_fd[MAX_INCLUDE];
 std::int32_t inc_lin[MAX_INCLUDE];
 char inc_fn[257];
-void doinc() {}
-void dobininc() {}
-void dodatetime() {}
-void dopatchline() {}
-void dopatchname() {}
-void includes_reset() { include = 0; inc_fn[0] = 0; }
+
+namespace {
+
+// The file name operand at `lp` into `inc_fn`: the rest of the line up to
+// the first blank, control character, byte of 0x7F or above, or ';'. Used
+// exactly as written (no quotes removed, no extension, case kept).
+void take_file_name() {
+    std::size_t n = 0;
+    const char* p = lp;
+    while (n < sizeof inc_fn - 1 && p[n]) {
+        unsigned char c = static_cast<unsigned char>(p[n]);
+        if (c <= 0x20 || c >= 0x7F || c == ';') break;
+        inc_fn[n] = static_cast<char>(c);
+        ++n;
+    }
+    inc_fn[n] = '\0';
+}
+
+// One byte into the code: listed and written in pass 2, counted in pass 1.
+void place(unsigned char byte) {
+    if (pass == 2) {
+        field = byte;
+        genabs(1);
+        iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + 1u);
+    } else {
+        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + 1u);
+        iloc = loc;
+    }
+}
+
+// The characters of `text` up to the first one below 0x20 or from 0x80,
+// then a zero byte.
+void place_text(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p >= 0x20 && *p < 0x80; ++p)
+        place(*p);
+    place(0);
+}
+
+}  // namespace
+
+void doinc() {
+    take_file_name();
+    if (include >= MAX_INCLUDE) {
+        std::fprintf(stderr, "\n%s(%d):! To much include file", srcfn, static_cast<int>(lin));
+        std::fprintf(stderr, "\n%s(%d):! %s can't be open\n", srcfn, static_cast<int>(lin), inc_fn);
+        keld_exit(EXIT_FATAL);
+    }
+    // The file is opened before the including one is saved, so that a
+    // failed open leaves no stream recorded twice for the exit path to close.
+    // A directory or a device is no source file.
+    std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "r") : nullptr;
+    if (!f) {
+        std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
+        keld_exit(EXIT_FATAL);
+    }
+    inc_lin[include] = lin;
+    inc_fd[include] = srcfd;
+    ++include;
+    srcfd = f;
+    lin = 0;
+}
+
+void dobininc() {
+    take_file_name();
+    std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "rb") : nullptr;
+    if (!f) {
+        std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn, static_cast<int>(lin),
+                     inc_fn);
+        keld_exit(EXIT_FATAL);
+    }
+    // Closes the file also when the run ends while its bytes are placed.
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    long count = 0;
+    for (int c; (c = std::getc(f)) != EOF;) {
+        ++count;
+        if (count % 1000 == 0) {
+            std::fprintf(stderr, "compiling %12s, Pass:%1d line:%5d", srcfn, pass, static_cast<int>(lin));
+            std::fprintf(stderr, " incl: %12.12s (%ld)\r", inc_fn, count);
+        }
+        place(static_cast<unsigned char>(c));
+    }
+}
+
+void dodatetime() {
+    char text[80];
+    dos::format_time(dos::now(), text, sizeof text);
+    place_text(text);
+}
+
+void dopatchline() {
+    char text[80];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(lin));
+    place_text(text);
+}
+
+void dopatchname() {
+    // A name of more than 79 characters is cut to what the buffer holds.
+    char text[80];
+    const char* name = include ? inc_fn : srcfn;
+    std::size_t n = strnlen(name, sizeof text - 1);
+    std::memcpy(text, name, n);
+    text[n] = '\0';
+    place_text(text);
+}
+
+void includes_reset() {
+    // The driver's exit path closes the streams; here they are only forgotten.
+    include = 0;
+    for (int k = 0; k < MAX_INCLUDE; ++k) {
+        inc_fd[k] = nullptr;
+        inc_lin[k] = 0;
+    }
+    inc_fn[0] = '\0';
+}

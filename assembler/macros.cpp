@@ -1,17 +1,256 @@
-// STUB: replaced by the real macro processor.
+// The macro processor: definitions recorded in pass 1 into the macro buffer,
+// and their replay with up to ten parameters and macro-local labels.
+//
+// The buffer (`mt` .. `mtend`, and 256 bytes of reserve after `mtend`)
+// holds one entry per definition, one after another:
+//   link  4 bytes, the offset from `mt` of the next entry, low byte first;
+//         0 in the last entry
+//   name  the macro name, NUL-terminated
+//   body  each recorded line with its line feed, NUL-terminated; the last is
+//         the ENDM line
+// The parameters of the running invocation are written at `mtnext` without
+// moving it, so the next invocation overwrites them.
+//
+// Names are found through a hash index beside the buffer (upper-cased name
+// to the offset of the entry's first body line, the first definition of a
+// name winning), so a lookup does not grow with the number of definitions.
 #include "macros.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "diagnostics.h"
+#include "driver.h"
+#include "scanner.h"
+
 std::uint8_t* mtprev;
 std::uint8_t* mtptr;
 std::uint8_t* mpptr[10];
 int mlnbr[10];
 int mlnext;
-int macop() { return 0; }
-int mtfind() { return 0; }
-void newmac() {}
-void putmac() {}
-void putparm() {}
-void replace() {}
-void getmac() {}
-void macover(const std::uint8_t*) {}
+
+namespace {
+
+// Reserve after `mtend` for the one line or parameter set written after
+// the last check.
+constexpr std::size_t MT_RESERVE = 256;
+
+std::unordered_map<std::string, std::uint32_t> index_;  // name -> first body line
+std::uint8_t* mtfirst;  // the first entry made, null before
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The field at `s` as an index key: the characters 0x21 to 0x7E up to a
+// ';', upper-cased. The field can match a macro name only when it ends at a
+// blank or at the end of the statement (the rule of fldcmp), and is no
+// longer than a name; otherwise the key is empty.
+std::string field_key(const char* s) {
+    std::string key;
+    std::size_t n = 0;
+    while (n < 33) {
+        unsigned char c = static_cast<unsigned char>(s[n]);
+        if (c < 0x21 || c > 0x7E || c == ';') break;
+        key += upper(static_cast<char>(c));
+        ++n;
+    }
+    int end = static_cast<unsigned char>(s[n]);
+    if (n > 32 || !(is_blank(end) || atend(end))) key.clear();
+    return key;
+}
+
+// The end of the block: `mtend` plus its reserve.
+const std::uint8_t* block_end() { return mtend + MT_RESERVE; }
+
+}  // namespace
+
+void macover(const std::uint8_t* ptr) {
+    if (ptr > mtend) error("! Macro Buffer Full");
+}
+
 int cantake(int i, int need) { return i < 253 - need; }
-void macros_reset() { mtprev = mtptr = nullptr; mlnext = 0; }
+
+int mtfind() {
+    if (atend(static_cast<unsigned char>(*lp)) || !mt) return 0;
+    std::string key = field_key(lp);
+    if (key.empty()) return 0;
+    auto it = index_.find(key);
+    if (it == index_.end()) return 0;
+    mtptr = mt + it->second;
+    return 1;
+}
+
+int mtfind_linear() {
+    if (atend(static_cast<unsigned char>(*lp)) || !mtfirst) return 0;
+    for (std::uint8_t* e = mtfirst;;) {
+        const char* name = reinterpret_cast<const char*>(e + 4);
+        if (fldcmp(lp, name) == 0) {
+            mtptr = e + 4 + std::strlen(name) + 1;
+            return 1;
+        }
+        std::int32_t link = getint(e);
+        if (link == 0) return 0;
+        e = mt + link;
+    }
+}
+
+int macop() {
+    if (fldcmp(lp, "ENDM") == 0) return 10;
+    if (fldcmp(lp, "MACRO") == 0) return 9;
+    if (!expmode && !defmode && mtfind()) return 11;
+    return 0;
+}
+
+void newmac() {
+    if (!gotnam || badsym) {
+        symerr();
+        return;
+    }
+    macover(mtnext);
+    std::uint32_t here = static_cast<std::uint32_t>(mtnext - mt);
+    if (mtprev) putint(mtprev, static_cast<std::int32_t>(here));
+    mtprev = mtnext;
+    if (!mtfirst) mtfirst = mtnext;
+    putint(mtnext, 0);
+    mtnext += 4;
+    char name[33];
+    stsym_text(name);
+    std::size_t len = strnlen(name, 32);
+    std::memcpy(mtnext, name, len);
+    mtnext[len] = 0;
+    mtnext += len + 1;
+    std::string key;
+    for (std::size_t k = 0; k < len; ++k) key += upper(name[k]);
+    index_.emplace(key, static_cast<std::uint32_t>(mtnext - mt));
+}
+
+void putmac() {
+    macover(mtnext);
+    std::size_t len = strnlen(line, sizeof line - 1);
+    std::memcpy(mtnext, line, len);
+    mtnext[len] = 0;
+    mtnext += len + 1;
+}
+
+void putparm() {
+    std::uint8_t* w = mtnext;
+    const std::uint8_t* end = block_end();
+    lp = skip(2, lp);
+    for (int k = 0; k < 10; ++k) {
+        mlnbr[k] = 0;
+        lp = skip(1, lp);
+        int c = static_cast<unsigned char>(*lp);
+        if (atend(c) || c == ',') {
+            mpptr[k] = nullptr;
+        } else {
+            macover(w);
+            mpptr[k] = w;
+            while (!atend(c = static_cast<unsigned char>(*lp)) && c != ',') {
+                if (c == '"' || c == '\'') {
+                    // A quoted part: copied without its quotes, a doubled
+                    // quote standing for one; a line end ends it too.
+                    ++lp;
+                    for (int q; !atend(q = static_cast<unsigned char>(*lp));) {
+                        if (q == c) {
+                            if (static_cast<unsigned char>(lp[1]) != c) {
+                                ++lp;
+                                break;
+                            }
+                            ++lp;
+                        }
+                        if (w < end - 1) *w++ = static_cast<std::uint8_t>(q);
+                        ++lp;
+                    }
+                    continue;
+                }
+                if (w < end - 1) *w++ = static_cast<std::uint8_t>(c);
+                ++lp;
+            }
+            *w++ = 0;
+        }
+        if (*lp == ',') ++lp;
+    }
+    if (!atend(static_cast<unsigned char>(*lp))) parerr();
+}
+
+void replace() {
+    char work[264];
+    std::size_t len = strnlen(line, sizeof line - 1);
+    std::memcpy(work, line, len);
+    work[len] = 0;
+
+    int i = 0;
+    bool full = false;
+    // Appends one character; at the limit a line feed ends the line.
+    auto put = [&](char c) {
+        if (full) return;
+        if (cantake(i, 1)) {
+            line[i++] = c;
+        } else {
+            line[i++] = '\n';
+            full = true;
+        }
+    };
+
+    for (std::size_t j = 0; j < len && !full;) {
+        char c = work[j];
+        if (c == '?' && work[j + 1] >= '0' && work[j + 1] <= '9') {
+            int k = work[j + 1] == '0' ? 9 : work[j + 1] - '1';
+            j += 2;
+            if (mpptr[k])
+                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p) put(static_cast<char>(*p));
+            continue;
+        }
+        if (c == '@') {
+            put('@');
+            ++j;
+            if (full) break;
+            if (work[j] >= '0' && work[j] <= '9') {
+                int d = work[j] - '0';
+                ++j;
+                if (mlnbr[d] == 0) mlnbr[d] = ++mlnext;
+                char num[16];
+                int n = std::snprintf(num, sizeof num, "%d", mlnbr[d]);
+                // Room for the number and one more character; four digits
+                // need five places, as a longer number needs one more.
+                if (cantake(i, n + 1 > 5 ? n + 1 : 5)) {
+                    std::memcpy(line + i, num, static_cast<std::size_t>(n));
+                    i += n;
+                }
+            }
+            continue;
+        }
+        // Any other character, also a '?' without a digit after it.
+        put(c);
+        ++j;
+    }
+    line[i] = '\0';
+}
+
+void getmac() {
+    const std::uint8_t* limit = mtnext;
+    if (!mtptr || mtptr >= limit) {
+        // Nothing recorded is left to replay: end the replay on an empty line.
+        line[0] = '\n';
+        line[1] = '\0';
+        expmode = 0;
+        return;
+    }
+    std::size_t n = 0;
+    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n]) ++n;
+    std::memcpy(line, mtptr, n);
+    line[n] = '\0';
+    mtptr += n + 1;
+}
+
+void macros_reset() {
+    mtprev = mtptr = nullptr;
+    mtfirst = nullptr;
+    for (int k = 0; k < 10; ++k) {
+        mpptr[k] = nullptr;
+        mlnbr[k] = 0;
+    }
+    mlnext = 0;
+    index_.clear();
+}

@@ -12,6 +12,10 @@ extern int mlnext;             // last local-label number of this pass
 
 int macop();
 int mtfind();
+// mtfind by a walk along the entries' links from the first entry, with
+// fldcmp; the same result as mtfind, at a cost that grows with the number
+// of definitions. For checks of the buffer's entries.
+int mtfind_linear();
 void newmac();
 void putmac();
 void putparm();
