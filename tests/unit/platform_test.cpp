@@ -1,0 +1,127 @@
+// The DOS stand-ins: names without regard to case, text input, PATH search,
+// the clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "clock.h"
+#include "dosfs.h"
+
+namespace {
+
+// Runs each test in a fresh temporary directory.
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/platformXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        ASSERT_TRUE(getcwd(old_, sizeof old_));
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static void write(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string dir_;
+    char old_[4096];
+};
+
+TEST_F(PlatformTest, ResolveMatchesEachComponentWithoutRegardToCase) {
+    ASSERT_EQ(mkdir("Src", 0755), 0);
+    write("Src/prog.asm", "x");
+    EXPECT_EQ(dos::resolve("SRC\\PROG.ASM"), "Src/prog.asm");
+    EXPECT_EQ(dos::resolve("src/Prog.Asm"), "Src/prog.asm");
+    // A name that matches nothing keeps its spelling, also below a matched directory.
+    EXPECT_EQ(dos::resolve("SRC\\NEW.BIN"), "Src/NEW.BIN");
+    EXPECT_EQ(dos::resolve("NONE\\A.ASM"), "NONE/A.ASM");
+}
+
+TEST_F(PlatformTest, ExactMatchWins) {
+    write("a.asm", "lower");
+    write("A.ASM", "upper");
+    std::FILE* f = dos::fopen("A.ASM", "r");
+    ASSERT_TRUE(f);
+    char buf[8] = {};
+    ASSERT_TRUE(std::fgets(buf, sizeof buf, f));
+    std::fclose(f);
+    EXPECT_STREQ(buf, "upper");
+}
+
+TEST_F(PlatformTest, CreateWritesTheExistingFileOfAnotherCase) {
+    write("prog.obj", "old contents");
+    int fd = dos::create("PROG.OBJ");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(read("prog.obj"), "new");
+    EXPECT_FALSE(dos::is_file("nothing"));
+    EXPECT_EQ(dos::remove("Prog.Obj"), 0);
+    EXPECT_FALSE(dos::is_file("prog.obj"));
+}
+
+TEST_F(PlatformTest, TextInputDropsOnlyTheCarriageReturnBeforeALineFeed) {
+    write("t.txt", std::string("a\r\nb\rc\r\r\nd\0e\n\r", 14));
+    std::FILE* f = dos::fopen("t.txt", "r");
+    ASSERT_TRUE(f);
+    char buf[16];
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 2);
+    EXPECT_EQ(std::string(buf, 2), "a\n");
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 5);
+    EXPECT_EQ(std::string(buf, 5), "b\rc\r\n");
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 4);
+    EXPECT_EQ(std::string(buf, 4), std::string("d\0e\n", 4));
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 1);  // a lone CR at the end stays
+    EXPECT_EQ(buf[0], '\r');
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), -1);
+    std::fclose(f);
+}
+
+TEST_F(PlatformTest, LongLinesAreReadInParts) {
+    write("t.txt", "abcdefg\n");
+    std::FILE* f = dos::fopen("t.txt", "r");
+    char buf[4];
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 3);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 3);
+    EXPECT_STREQ(buf, "def");
+    EXPECT_EQ(dos::fgets_text(buf, sizeof buf, f), 2);
+    EXPECT_STREQ(buf, "g\n");
+    std::fclose(f);
+}
+
+TEST_F(PlatformTest, SearchPathTriesTheCurrentDirectoryThenPathInOrder) {
+    ASSERT_EQ(mkdir("one", 0755), 0);
+    ASSERT_EQ(mkdir("two", 0755), 0);
+    write("two/inter.pro", "2");
+    std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_ + "/one:" + dir_ + "/two").c_str(), 1);
+    EXPECT_EQ(dos::search_path("INTER.PRO"), dir_ + "/two/inter.pro");
+    write("one/INTER.PRO", "1");
+    EXPECT_EQ(dos::search_path("INTER.PRO"), dir_ + "/one/INTER.PRO");
+    write("INTER.PRO", "0");
+    EXPECT_EQ(dos::search_path("INTER.PRO"), "INTER.PRO");
+    setenv("PATH", old.c_str(), 1);
+}
+
+TEST(Clock, SourceDateEpochIsReadAsUtc) {
+    setenv("SOURCE_DATE_EPOCH", "920617449", 1);
+    std::tm t = dos::now();
+    char buf[32];
+    dos::format_time(t, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Fri Mar 05 07:04:09 1999");
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
+}  // namespace
