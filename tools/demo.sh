@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds both programs and runs them on the shipped examples in ./demo:
+# assembles examples/DEMO.ASM with a listing into DEMO.BIN and DEMO.LST, and
+# converts examples/DEMO.PCX into a compressed pattern file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target keld pcxconv
+rm -rf demo && mkdir demo && cp -R examples/. demo/
+cd demo
+echo "== keld -L DEMO.ASM"
+../build/keld -L DEMO.ASM > progress.txt
+echo
+ls -l DEMO.BIN DEMO.LST
+echo "== the first lines of the listing (demo/DEMO.LST)"
+head -n 20 DEMO.LST
+echo "== pcxconv DEMO.PCX DEMO.PAT C"
+../build/pcxconv DEMO.PCX DEMO.PAT C
+ls -l DEMO.PAT

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds both programs and runs every test: once in the normal build, once
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+for variant in normal sanitize; do
+  dir=build
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if [ "$variant" = sanitize ]; then
+    dir=build-sanitize
+    flags+=(-DKELD_SANITIZE=ON)
+  fi
+  echo "== $variant build ($dir)"
+  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+done
