@@ -1,10 +1,123 @@
-// STUB: replaced by the real encoder.
+// Machine instructions: sized in pass 1 from the profile's numbers, encoded in
+// pass 2 operand by operand; and the two emitters through which every byte
+// of code and data leaves: genabs (absolute bytes) and genrel (relocatable
+// 16-bit words).
 #include "encode.h"
-std::int32_t loc, iloc, field;
+
+#include "diagnostics.h"
+#include "driver.h"
+#include "expr.h"
+#include "listing.h"
+#include "object.h"
+#include "profile.h"
+#include "scanner.h"
+
+std::int32_t loc;
+std::int32_t iloc;
+std::int32_t field;
 std::int16_t type;
 int item;
-int domach() { return 0; }
-void domac2(const std::uint16_t*) {}
-void genabs(int sz) { loc += sz; }
-void genrel(int sz) { loc += sz; iloc = loc; }
-void encode_reset() { loc = iloc = field = 0; type = 0; item = 0; }
+
+namespace {
+
+// 32-bit wrap-around addition without signed overflow.
+inline std::int32_t add32(std::int32_t a, std::int32_t b) {
+    return (std::int32_t)((std::uint32_t)a + (std::uint32_t)b);
+}
+
+// The statement's mnemonic word: after the label when there is one, else the
+// first word of the line.
+char* mnemonic_word() { return gotlabel ? lp : skip(1, line); }
+
+}  // namespace
+
+int domach() {
+    char* word = mnemonic_word();
+    const std::uint16_t* fmt = find(word);
+    if (!fmt) return 0;
+    if (pass == 1) {
+        loc = add32(loc, (fmt[0] & 0x0F) + 1);
+        iloc = loc;
+    } else {
+        domac2(fmt);
+    }
+    return 1;
+}
+
+void domac2(const std::uint16_t* fmt) {
+    int n = fmt[0] & 0x0F;                 // operand bytes still to emit
+    bool rel = (fmt[0] & 0x80) != 0;       // kind-2 operands are PC-relative
+    // The operand kinds, taken two bits at a time by arithmetic shifts, so
+    // that kinds past the fourth repeat bit 15.
+    std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
+    iloc = loc;
+    ep = skip(2, mnemonic_word());
+    int kind = kinds & 3;
+    kinds = (std::int16_t)(kinds >> 2);
+
+    field = fmt[1];
+    genabs(1);
+
+    while (n-- > 0) {
+        std::int32_t v = 0;
+        expr(&v, &type);
+        switch (kind) {
+        case 0:
+            break;
+        case 1:
+            if (v < 0 || v > 255) rngerr();
+            field = v;
+            genabs(1);
+            break;
+        case 2:
+            if (rel) v = (std::int32_t)((std::uint32_t)v - (std::uint32_t)loc - 2u);
+            if (v > 65535 || (v < 0 && !rel)) rngerr();
+            field = v;
+            genabs(1);
+            if (--n < 0) return;
+            field = (std::int32_t)((std::uint32_t)v >> 8);
+            genabs(1);
+            break;
+        case 3:
+            field = v;
+            genabs(1);
+            for (int b = 1; b < 4; ++b) {
+                if (--n < 0) return;
+                field = (std::int32_t)((std::uint32_t)v >> (8 * b));
+                genabs(1);
+            }
+            break;
+        }
+        kind = kinds & 3;
+        kinds = (std::int16_t)(kinds >> 2);
+    }
+}
+
+void genabs(int sz) {
+    listcode(sz, " ");
+    loc = add32(loc, sz);
+    item = 0;
+    for (int i = 0; i < sz; ++i) {
+        putrel();
+        field = (std::int32_t)((std::uint32_t)field >> 8);
+    }
+}
+
+void genrel(int sz) {
+    listcode(sz, "' ");
+    loc = add32(loc, sz);
+    iloc = loc;
+    item = 1;
+    for (;;) {
+        putrel();
+        sz -= 2;
+        if (sz <= 0) break;
+        field = (std::int32_t)(std::int16_t)((std::uint32_t)field >> 16);
+    }
+}
+
+void encode_reset() {
+    loc = iloc = field = 0;
+    type = 0;
+    item = 0;
+}

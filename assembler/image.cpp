@@ -1,3 +1,84 @@
-// STUB: replaced by the real image writer.
+// The binary image: the code bytes of the object file, as many as its header
+// says, copied into the .BIN file of the same name; the object file is
+// deleted afterwards.
 #include "image.h"
-void genasc() {}
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+#include "dosfs.h"
+#include "symbols.h"
+
+namespace {
+
+constexpr std::size_t CHUNK = 64 * 1024;
+
+bool write_all(int fd, const unsigned char* p, std::size_t len) {
+    while (len > 0) {
+        ssize_t w = ::write(fd, p, len);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        len -= (std::size_t)w;
+    }
+    return true;
+}
+
+[[noreturn]] void fail(const char* msg, std::FILE* in, int out) {
+    if (in) std::fclose(in);
+    if (out >= 0) ::close(out);
+    std::fputs(msg, stderr);
+    keld_exit(EXIT_ERRORS);
+}
+
+}  // namespace
+
+void genasc() {
+    // Everything written so far reaches its file before the object file is
+    // read back.
+    symbols_flush();
+    std::fflush(nullptr);
+
+    std::FILE* in = dos::fopen(objfn, "rb");
+    if (!in) fail("! File error on object file\n", nullptr, -1);
+
+    std::snprintf(tmpfn, sizeof tmpfn, "%s", objfn);
+
+    // The image name: the object name with ".BIN" in place of its extension.
+    if (char* dot = std::strchr(objfn, '.')) *dot = '\0';
+    std::size_t len = std::strlen(objfn);
+    std::snprintf(objfn + len, sizeof objfn - len, ".BIN");
+
+    int out = dos::create(objfn);
+    if (out < 0) fail("! File error on image file\n", in, -1);
+
+    // The header: its length byte L, then L bytes whose last four are the
+    // image size N. A header cut short, or one too short to hold a size,
+    // gives an empty image.
+    std::int64_t size = 0;
+    int hl = std::getc(in);
+    if (hl != EOF) {
+        unsigned char head[256];
+        std::size_t got = std::fread(head, 1, (std::size_t)hl, in);
+        if (got == (std::size_t)hl && hl >= 4) size = getint(head + hl - 4);
+    }
+
+    // The code stream: exactly N bytes, or fewer when the file ends first.
+    static unsigned char chunk[CHUNK];
+    while (size > 0) {
+        std::size_t want = size < (std::int64_t)CHUNK ? (std::size_t)size : CHUNK;
+        std::size_t got = std::fread(chunk, 1, want, in);
+        if (got == 0) break;
+        if (!write_all(out, chunk, got)) fail("! File error on image file\n", in, out);
+        size -= (std::int64_t)got;
+    }
+
+    std::fclose(in);
+    if (::close(out) != 0) fail("! File error on image file\n", nullptr, -1);
+    dos::remove(tmpfn);
+}

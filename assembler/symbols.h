@@ -26,8 +26,15 @@ int cur_flags();
 void set_cur(std::int32_t value, int flags);
 
 // Writes out whatever the symbol table holds that is not yet on disk; called
-// on every exit path and before the file is read back.
+// on every exit path and before the file is read back. A write that fails
+// ends the run through error(): "! Symbol Table Full" when records could not
+// be appended, "! Symbol Table Corrupted" when an update could not be
+// written. After such a failure later calls do nothing.
 void symbols_flush();
+
+// Record k (0 to stn - 1) of the table, 39 bytes as in the file; nullptr for
+// any other k. The bytes are those that symbols_flush() puts into the file.
+const std::uint8_t* sym_record(int k);
 
 void symbols_reset();
 
