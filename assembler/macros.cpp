@@ -139,7 +139,7 @@ void putparm() {
     lp = skip(2, lp);
     for (int k = 0; k < 10; ++k) {
         mlnbr[k] = 0;
-        lp = skip(1, lp);
+        while (is_blank(static_cast<unsigned char>(*lp))) ++lp;
         int c = static_cast<unsigned char>(*lp);
         if (atend(c) || c == ',') {
             mpptr[k] = nullptr;

@@ -1,0 +1,290 @@
+// The macro processor on its own: the entries in the buffer and their
+// lookup, parameter collection, substitution and local labels, the
+// buffer limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "driver.h"
+#include "macros.h"
+#include "scanner.h"
+
+namespace {
+
+class MacroTest : public ::testing::Test {
+protected:
+    std::FILE* out = nullptr;
+
+    void SetUp() override { keld_reset(); alloc(MACRO_BUFFER_SIZE); }
+    void TearDown() override {
+        if (out) std::fclose(out);
+        out = nullptr;
+        keld_reset();  // frees the buffer
+    }
+    // A fresh zero-filled buffer of `size` bytes, laid out as pass1 does.
+    void alloc(std::size_t size) {
+        std::free(mt);
+        mt = static_cast<std::uint8_t*>(std::calloc(1, size));
+        ASSERT_NE(mt, nullptr);
+        mtnext = mt;
+        mtend = mt + size - 256;
+    }
+    void set_line(const std::string& s) {
+        std::strncpy(line, s.c_str(), sizeof line - 1);
+        line[sizeof line - 1] = 0;
+    }
+    // Classifies `s` as the pass loop does: first field, then the line start.
+    int classify(const std::string& s) {
+        set_line(s);
+        lp = getsym(line, 0);
+        int mop = macop();
+        if (mop == 0 && gotnam) {
+            lp = skip(1, line);
+            mop = macop();
+        }
+        return mop;
+    }
+    // Records a definition in pass 1: the MACRO line, the body and ENDM.
+    void define(const std::string& head, const std::vector<std::string>& body) {
+        ASSERT_EQ(classify(head), 9) << head;
+        newmac();
+        defmode = 1;
+        for (const std::string& b : body) {
+            int mop = classify(b);
+            if (mop == 10) defmode = 0;
+            putmac();
+        }
+        ASSERT_EQ(defmode, 0) << "definition not closed";
+    }
+    // Invokes the macro named by `call` and returns the replayed lines,
+    // substituted, up to and without the ENDM line.
+    std::vector<std::string> invoke(const std::string& call) {
+        std::vector<std::string> lines;
+        if (classify(call) != 11) {
+            ADD_FAILURE() << "not an invocation: " << call;
+            return lines;
+        }
+        expmode = 1;
+        putparm();
+        for (int guard = 0; guard < 100; ++guard) {
+            getmac();
+            if (classify(line) == 10) {
+                expmode = 0;
+                return lines;
+            }
+            replace();
+            lines.emplace_back(line);
+        }
+        ADD_FAILURE() << "replay did not end";
+        return lines;
+    }
+    std::string param(int k) { return mpptr[k] ? reinterpret_cast<const char*>(mpptr[k]) : "<none>"; }
+};
+
+TEST_F(MacroTest, EntriesAreLinkedInTheBufferAndFoundByIndex) {
+    define("SWAP MACRO", {" XCHG\n", " ENDM\n"});
+    define("Twice MACRO", {" ?1\n", " ?1\n", " endm ; done\n"});
+    define("swap MACRO", {" NOP\n", " ENDM\n"});  // a second SWAP: never found
+    // The first entry, at mt: link to the second, name, body lines.
+    std::int32_t second = getint(mt);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mt + 4)), "SWAP");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mt + 9)), " XCHG\n");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mt + second + 4)), "TWICE");
+    std::int32_t third = getint(mt + second);
+    EXPECT_EQ(getint(mt + third), 0);
+    EXPECT_EQ(mtprev, mt + third);
+
+    for (const char* field : {"SWAP", "swap ; c", "TWICE\tA", "twice,", "SWAPX", "SWA", "NOP", "", ";"}) {
+        set_line(std::string(field) + "\n");
+        lp = line;
+        int a = mtfind();
+        std::uint8_t* pa = mtptr;
+        mtptr = nullptr;
+        int b = mtfind_linear();
+        EXPECT_EQ(a, b) << field;
+        if (a) {
+            EXPECT_EQ(pa, mtptr) << field;
+        }
+    }
+    set_line("swap\n");
+    lp = line;
+    ASSERT_EQ(mtfind(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mtptr)), " XCHG\n");  // the first definition
+}
+
+TEST_F(MacroTest, ClassificationOfTheFirstAndSecondField) {
+    define("M MACRO", {" ENDM\n"});
+    EXPECT_EQ(classify(" ENDM\n"), 10);
+    EXPECT_EQ(classify("x endm\n"), 10);
+    EXPECT_EQ(classify(" MACRO\n"), 9);
+    EXPECT_EQ(classify(" m 1,2\n"), 11);
+    EXPECT_EQ(classify("m\n"), 11);
+    EXPECT_EQ(classify("L: M\n"), 11);
+    EXPECT_EQ(classify(" M,1\n"), 0);
+    EXPECT_EQ(classify(" ENDMX\n"), 0);
+    expmode = 1;
+    EXPECT_EQ(classify(" M\n"), 0);  // no invocation inside a replay
+    expmode = 0;
+    defmode = 1;
+    EXPECT_EQ(classify(" M\n"), 0);
+}
+
+TEST_F(MacroTest, MacroLineWithoutAPlainNameMakesNoEntry) {
+    for (const char* head : {" MACRO\n", "L: MACRO\n", "A-B MACRO\n"}) {
+        lerr = 0;
+        ASSERT_EQ(classify(head), 9) << head;
+        std::uint8_t* before = mtnext;
+        newmac();
+        EXPECT_EQ(lerr, 0x40) << head;
+        EXPECT_EQ(mtnext, before) << head;
+        EXPECT_EQ(mtprev, nullptr) << head;
+    }
+    // Body lines of such a definition take room but belong to no entry; a
+    // later good definition is still found.
+    putmac();
+    define("GOOD MACRO", {" NOP\n", " ENDM\n"});
+    set_line("GOOD\n");
+    lp = line;
+    EXPECT_EQ(mtfind(), 1);
+    EXPECT_EQ(mtfind_linear(), 1);
+}
+
+TEST_F(MacroTest, ParameterCollection) {
+    define("P MACRO", {" ENDM\n"});
+    std::uint8_t* end_of_entries = mtnext;
+    struct Case {
+        const char* call;
+        std::vector<std::string> want;  // parameters 1.. (rest not given)
+        int lerr;
+    };
+    const Case cases[] = {
+        {" P\n", {}, 0},
+        {" P 1 , 2\n", {"1 ", "2"}, 0},
+        {" P a  b  ;c\n", {"a  b  "}, 0},
+        {" P 'A,B',\"X\"\n", {"A,B", "X"}, 0},
+        {" P 'IT''S'\n", {"IT'S"}, 0},
+        {" P \"Q\"\"\"\n", {"Q\""}, 0},
+        {" P 'A;B'\n", {"A"}, 0},
+        {" P ,,3\n", {"<none>", "3"}, 0},  // one comma after the name is stepped over
+        {" P 1,,3\n", {"1", "<none>", "3"}, 0},
+        {" P x'y'z\n", {"xyz"}, 0},
+        {" P 'open\n", {"open"}, 0},
+        {" P 1,2,3,4,5,6,7,8,9,10\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0},
+        {" P 1,2,3,4,5,6,7,8,9,10,11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0x200},
+        {"L: P ,first\n", {"first"}, 0},  // one comma after the name is stepped over
+    };
+    for (const Case& c : cases) {
+        lerr = 0;
+        ASSERT_EQ(classify(c.call), 11) << c.call;
+        for (int k = 0; k < 10; ++k) mlnbr[k] = 7;
+        putparm();
+        for (int k = 0; k < 10; ++k) {
+            std::string want = k < static_cast<int>(c.want.size()) ? c.want[k] : "<none>";
+            EXPECT_EQ(param(k), want) << c.call << " parameter " << k + 1;
+            EXPECT_EQ(mlnbr[k], 0);
+        }
+        EXPECT_EQ(lerr, c.lerr) << c.call;
+        EXPECT_EQ(mtnext, end_of_entries) << "parameters must not move mtnext";
+        if (mpptr[0]) {
+            EXPECT_EQ(mpptr[0], end_of_entries) << c.call;
+        }
+    }
+}
+
+TEST_F(MacroTest, SubstitutionOfParameters) {
+    define("S MACRO", {" ENDM\n"});
+    classify(" S A,B,,,,,,,9TH,TEN\n");
+    putparm();
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {" MOV ?1,?2\n", " MOV A,B\n"},
+        {" DB ?3?4x\n", " DB x\n"},
+        {" ?9 ?0\n", " 9TH TEN\n"},
+        {" a?b ?\n", " a?b ?\n"},
+        {"??1\n", "?A\n"},
+        {"?", "?"},
+        {"no change ; ?1 in a comment too\n", "no change ; A in a comment too\n"},
+    };
+    for (const Case& c : cases) {
+        set_line(c.in);
+        replace();
+        EXPECT_STREQ(line, c.out) << c.in;
+    }
+}
+
+TEST_F(MacroTest, LocalLabelsNumberedAcrossInvocations) {
+    define("LOOPS MACRO", {"LOOP@1: DEC B\n", " JNZ LOOP@1\n", "NEXT@2: JMP NEXT@2 ; @ alone, @x\n", " ENDM\n"});
+    std::vector<std::string> first = invoke(" LOOPS\n");
+    std::vector<std::string> second = invoke(" LOOPS\n");
+    EXPECT_EQ(first, (std::vector<std::string>{"LOOP@1: DEC B\n", " JNZ LOOP@1\n",
+                                                "NEXT@2: JMP NEXT@2 ; @ alone, @x\n"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"LOOP@3: DEC B\n", " JNZ LOOP@3\n",
+                                                 "NEXT@4: JMP NEXT@4 ; @ alone, @x\n"}));
+    EXPECT_EQ(mlnext, 4);
+}
+
+TEST_F(MacroTest, LocalLabelNumbersBeyondFourDigitsGoOn) {
+    define("L MACRO", {"X@0\n", " ENDM\n"});
+    mlnext = 12344;
+    EXPECT_EQ(invoke(" L\n"), (std::vector<std::string>{"X@12345\n"}));
+}
+
+TEST_F(MacroTest, ReplacedLineIsCutAt252Characters) {
+    define("W MACRO", {" ENDM\n"});
+    std::string p(200, 'p');
+    classify(" W " + p + "\n");
+    putparm();
+    // 100 characters, then parameter 1 (200) twice: far past the limit.
+    set_line(std::string(100, 'a') + "?1?1\n");
+    replace();
+    EXPECT_EQ(std::string(line), std::string(100, 'a') + std::string(152, 'p') + "\n");
+
+    // A local label number needs five places: without them the '@' stands
+    // alone.
+    set_line(std::string(246, 'b') + "@1xyz\n");
+    replace();
+    EXPECT_EQ(std::string(line), std::string(246, 'b') + "@1xyz\n");
+    set_line(std::string(247, 'b') + "@2xyz\n");
+    replace();
+    EXPECT_EQ(std::string(line), std::string(247, 'b') + "@xyz\n");
+}
+
+TEST_F(MacroTest, InvocationWithFewerParameters) {
+    define("F MACRO", {" DB ?1,?2,?0\n", " ENDM\n"});
+    EXPECT_EQ(invoke(" F 1\n"), (std::vector<std::string>{" DB 1,,\n"}));
+}
+
+TEST_F(MacroTest, FullBufferStopsTheRun) {
+    out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    stdlst = out;
+    alloc(256 + 40);  // room for a few starts only
+    define("B MACRO", {" ENDM\n"});
+    int status = -1;
+    try {
+        for (int k = 0; k < 100; ++k) {
+            set_line(" a body line of some length\n");
+            putmac();
+        }
+    } catch (const KeldExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 7);
+    EXPECT_LE(mtnext, mtend + 256);
+    std::fflush(out);
+    std::rewind(out);
+    char buf[64] = {0};
+    std::fread(buf, 1, sizeof buf - 1, out);
+    EXPECT_STREQ(buf, "! Macro Buffer Full");
+    stdlst = stdout;
+}
+
+}  // namespace
