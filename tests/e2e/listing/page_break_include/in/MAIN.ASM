@@ -1,0 +1,4 @@
+; main
+ INCLUDE sub.inc
+ NOP
+ END
