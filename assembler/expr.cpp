@@ -1,16 +1,217 @@
-// STUB: replaced by the real evaluator.
+// The expression evaluator: recursive descent over eight precedence levels,
+// each driven by a table of operator token codes, then the prefix operators
+// and the operands. Every value is 32 bits and carries a 16-bit value type:
+// bits 0-1 the relocation class, 0x08 an external reference, the rest the
+// flags of the symbols used.
 #include "expr.h"
-int expr(std::int32_t* v, std::int16_t* t) { *v = 0; *t = 0; return 1; }
-int level1(std::int32_t*, std::int16_t*) { return 0; }
-int level2(std::int32_t*, std::int16_t*) { return 0; }
-int level3(std::int32_t*, std::int16_t*) { return 0; }
-int level4(std::int32_t*, std::int16_t*) { return 0; }
-int level5(std::int32_t*, std::int16_t*) { return 0; }
-int level6(std::int32_t*, std::int16_t*) { return 0; }
-int level7(std::int32_t*, std::int16_t*) { return 0; }
-int level8(std::int32_t*, std::int16_t*) { return 0; }
-int down(const int*, int (*)(std::int32_t*, std::int16_t*), std::int32_t*, std::int16_t*) { return 0; }
-int down2(int, int (*)(std::int32_t*, std::int16_t*), std::int32_t*, std::int16_t*) { return 0; }
-std::int32_t binary(std::int32_t, int, std::int32_t) { return 0; }
-int unary(std::int32_t*, std::int16_t*) { return 0; }
-int primary(std::int32_t*, std::int16_t*) { return 0; }
+
+#include "diagnostics.h"
+#include "encode.h"
+#include "scanner.h"
+#include "symbols.h"
+
+namespace {
+
+// Token codes of the scanner used here by name.
+enum {
+    T_OR = 1, T_XOR, T_AND, T_EQ, T_NE, T_LE, T_GE, T_LT, T_GT, T_SHR, T_SHL,
+    T_ADD, T_SUB, T_MUL, T_DIV, T_MOD, T_NOT, T_LNOT, T_LPAR, T_RPAR, T_LOC,
+    T_NAME, T_NUM, T_END, T_SWAP
+};
+
+// Operator tables, lowest precedence first, each ended by 0.
+const int l1ops[] = {T_OR, T_SWAP, 0};
+const int l2ops[] = {T_XOR, 0};
+const int l3ops[] = {T_AND, 0};
+const int l4ops[] = {T_EQ, T_NE, 0};
+const int l5ops[] = {T_LE, T_GE, T_LT, T_GT, 0};
+const int l6ops[] = {T_SHL, T_SHR, 0};
+const int l7ops[] = {T_ADD, T_SUB, 0};
+const int l8ops[] = {T_MUL, T_DIV, T_MOD, 0};
+
+// Nesting of parentheses and prefix operators in the current expression.
+int depth;
+
+// Enters one nesting level; false (the expression fails) beyond the limit.
+bool enter() { return ++depth <= EXPR_MAX_DEPTH; }
+void leave() { --depth; }
+
+inline bool reloc(int t) { return (t & 3) != 0; }
+
+}  // namespace
+
+int expr(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    depth = 0;
+    *value = 0;
+    *type = 0;
+    if (token(T_END)) return 1;  // empty operand: 0, absolute, no error
+    int ok = level1(value, type);
+    if (!ok || !token(T_END)) experr();
+    return ok;
+}
+
+int level1(std::int32_t* v, std::int16_t* t) { return down(l1ops, level2, v, t); }
+int level2(std::int32_t* v, std::int16_t* t) { return down(l2ops, level3, v, t); }
+int level3(std::int32_t* v, std::int16_t* t) { return down(l3ops, level4, v, t); }
+int level4(std::int32_t* v, std::int16_t* t) { return down(l4ops, level5, v, t); }
+int level5(std::int32_t* v, std::int16_t* t) { return down(l5ops, level6, v, t); }
+int level6(std::int32_t* v, std::int16_t* t) { return down(l6ops, level7, v, t); }
+int level7(std::int32_t* v, std::int16_t* t) { return down(l7ops, level8, v, t); }
+int level8(std::int32_t* v, std::int16_t* t) { return down(l8ops, unary, v, t); }
+
+int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
+         std::int16_t* t) {
+    if (!level(v, t)) return 0;
+    for (;;) {
+        int i = 0;
+        while (ops[i] != 0 && !token(ops[i])) ++i;
+        if (ops[i] == 0) return 1;  // the pending token belongs to a lower level
+        if (!down2(ops[i], level, v, t)) return 0;
+        if (ct == T_END) return 1;
+    }
+}
+
+int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
+          std::int16_t* t) {
+    std::int32_t r = 0;
+    std::int16_t tr = 0;
+    int ok = level(&r, &tr);
+    *v = binary(*v, oper, r);
+    int tl = *t & 3;
+    *t = (std::int16_t)((*t | tr) & ~3);
+    int rr = tr & 3;
+
+    bool allowed;
+    bool result_reloc = false;
+    if (!tl && !rr) {
+        allowed = true;
+    } else if (!tl) {
+        allowed = oper == T_ADD;
+        result_reloc = true;
+    } else if (!rr) {
+        allowed = oper == T_ADD || oper == T_SUB;
+        result_reloc = true;
+    } else {
+        allowed = oper == T_SUB || (oper >= T_EQ && oper <= T_GT);
+    }
+    if (!allowed) return 0;
+    if (result_reloc) *t = (std::int16_t)(*t | 1);
+    return ok;
+}
+
+std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
+    const std::uint32_t l = (std::uint32_t)left, r = (std::uint32_t)right;
+    switch (oper) {
+    case T_OR: return (std::int32_t)(l | r);
+    case T_XOR: return (std::int32_t)(l ^ r);
+    case T_AND: return (std::int32_t)(l & r);
+    case T_EQ: return left == right;
+    case T_NE: return left != right;
+    case T_LE: return left <= right;
+    case T_GE: return left >= right;
+    case T_LT: return left < right;
+    case T_GT: return left > right;
+    case T_SHR: {
+        unsigned n = r & 0xFFu;
+        if (n >= 32) return left < 0 ? -1 : 0;
+        // Arithmetic shift written without relying on signed shifts.
+        return left < 0 ? (std::int32_t)~(~l >> n) : (std::int32_t)(l >> n);
+    }
+    case T_SHL: {
+        unsigned n = r & 0xFFu;
+        return n >= 32 ? 0 : (std::int32_t)(l << n);
+    }
+    case T_ADD: return (std::int32_t)(l + r);
+    case T_SUB: return (std::int32_t)(l - r);
+    case T_MUL: return (std::int32_t)(l * r);
+    case T_DIV:
+        if (right == 0) {
+            experr();
+            return 0;
+        }
+        if (right == -1) return (std::int32_t)(0u - l);  // INT32_MIN / -1 wraps
+        return left / right;
+    case T_MOD:
+        if (right == 0) {
+            experr();
+            return 0;
+        }
+        if (right == -1) return 0;
+        return left % right;
+    default:
+        return 0;  // the swap byte as a binary operator has no arithmetic
+    }
+}
+
+int unary(std::int32_t* v, std::int16_t* t) {
+    int op = 0;
+    if (token(T_NOT)) op = T_NOT;
+    else if (token(T_SWAP)) op = T_SWAP;
+    else if (token(T_LNOT)) op = T_LNOT;
+    else if (token(T_SUB)) op = T_SUB;
+    else return primary(v, t);
+
+    if (!enter()) return 0;
+    int ok = unary(v, t);
+    leave();
+    if (!ok) return 0;
+
+    std::uint32_t x = (std::uint32_t)*v;
+    if (op == T_SWAP) {
+        if ((x & 0xFF00u) == 0)
+            x = ((x << 4) | ((x >> 4) & 0x0Fu)) & 0xFFu;
+        else
+            x = (x << 8) | ((x >> 8) & 0xFFu);
+        *v = (std::int32_t)x;
+        *t = (std::int16_t)(*t & ~3);
+        return 1;
+    }
+    if (op == T_NOT) x = ~x;
+    else if (op == T_LNOT) x = (x == 0);
+    else x = 0u - x;
+    *v = (std::int32_t)x;
+    if (reloc(*t)) relerr();
+    *t = (std::int16_t)(*t & ~3);
+    return 1;
+}
+
+int primary(std::int32_t* v, std::int16_t* t) {
+    if (token(T_LPAR)) {
+        if (!enter()) return 0;
+        int ok = level1(v, t);
+        leave();
+        if (!ok) return 0;
+        return token(T_RPAR) ? ok : 0;
+    }
+    *v = 0;
+    *t = 0;
+    if (token(T_NUM)) {
+        *v = number;
+        return 1;
+    }
+    if (token(T_LOC)) {
+        *v = iloc;
+        *t = 1;
+        return 1;
+    }
+    if (token(T_NAME)) {
+        if (stfind()) {
+            std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
+            *t = flags;
+            if (flags & 0x08) {
+                *v = 0;  // an external reference
+            } else {
+                *v = lbl_value;
+                if (gotxr) rederr();  // defined here, yet written as external
+            }
+        } else if (gotxr) {
+            addsym();
+            *t = 8;
+        } else {
+            underr();
+        }
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The expression evaluator: precedence, arithmetic, prefix operators, the
+// value type with its relocation rules, and every error it raises.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "diagnostics.h"
+#include "driver.h"
+#include "encode.h"
+#include "expr.h"
+#include "scanner.h"
+#include "symbols.h"
+
+namespace {
+
+constexpr int BADNUM = 0x0002, BADEXP = 0x0004, REDEF = 0x0020, RELOC = 0x0080,
+              UNDEF = 0x0100;
+constexpr std::int32_t HERE = 0x100;  // what "$" yields in these tests
+
+struct Case {
+    const char* text;
+    std::int32_t value;
+    int type;
+    int errors;
+    int result;
+};
+
+class ExprTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scanner_reset();
+        symbols_reset();
+        casesens = 0;
+        lerr = 0;
+        iloc = HERE;
+    }
+    void TearDown() override {
+        iloc = 0;
+        lerr = 0;
+        symbols_reset();
+        scanner_reset();
+    }
+    // Evaluates `text` as one operand; the text may be longer than `line`.
+    int eval(const std::string& text) {
+        buf.assign(text.begin(), text.end());
+        buf.push_back(0);
+        ep = &buf[0];
+        lerr = 0;
+        value = 0x5A5A5A5A;
+        type = 0x5A5A;
+        return expr(&value, &type);
+    }
+    // Evaluates each case and checks result, value, type and line errors.
+    template <std::size_t N>
+    void run(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            int r = eval(c.text);
+            std::string where = std::string("\"") + c.text + "\"";
+            EXPECT_EQ(r, c.result) << where;
+            EXPECT_EQ(value, c.value) << where;
+            EXPECT_EQ(type, c.type) << where;
+            EXPECT_EQ(lerr, c.errors) << where;
+        }
+    }
+    std::string buf;
+    std::int32_t value = 0;
+    std::int16_t type = 0;
+};
+
+}  // namespace
+
+TEST_F(ExprTest, PrecedenceAndAssociation) {
+    const Case cases[] = {
+        {"2+3*4", 14, 0, 0, 1},
+        {"(2+3)*4", 20, 0, 0, 1},
+        {"10-4-3", 3, 0, 0, 1},
+        {"100/10/5", 2, 0, 0, 1},
+        {"1<<2<<3", 32, 0, 0, 1},
+        {"8>>1>>1", 2, 0, 0, 1},
+        {"1<<4+1", 32, 0, 0, 1},  // "+" binds tighter than "<<"
+        {"1|2==2", 1, 0, 0, 1},   // "==" binds tighter than "|"
+        {"1|2^3&4", 3, 0, 0, 1},  // & over ^ over |
+        {"6&3==3", 0, 0, 0, 1},   // == over &
+        {"5^1!=0", 4, 0, 0, 1},   // != over ^
+        {"2<3==1", 1, 0, 0, 1},   // < over ==
+        {"1<<2<5", 1, 0, 0, 1},   // << over <
+        {"2==2==2", 0, 0, 0, 1},  // left to right: (1)==2
+        {"2*3%4", 2, 0, 0, 1},
+        {"-2*3", -6, 0, 0, 1},
+        {"~1+1", -1, 0, 0, 1},    // prefix operators bind tightest
+        {" 7 ", 7, 0, 0, 1},
+        {"7\n", 7, 0, 0, 1},
+        {"7 ; comment", 7, 0, 0, 1},
+        {"( ( 1 + 2 ) )", 3, 0, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, Arithmetic) {
+    const Case cases[] = {
+        {"-7/2", -3, 0, 0, 1},
+        {"-7%2", -1, 0, 0, 1},
+        {"7%-2", 1, 0, 0, 1},
+        {"-7/-2", 3, 0, 0, 1},
+        {"7/2", 3, 0, 0, 1},
+        {"0FFFFH+1", 65536, 0, 0, 1},
+        {"1+12345678H", 0x12345679, 0, 0, 1},
+        {"7FFFFFFFH+1", INT32_MIN, 0, 0, 1},
+        {"80000000H-1", 0x7FFFFFFF, 0, 0, 1},
+        {"10000H*10000H", 0, 0, 0, 1},
+        {"10001H*10001H", 0x20001, 0, 0, 1},
+        {"0FFFFFFFFH*0FFFFFFFFH", 1, 0, 0, 1},
+        {"-80000000H", INT32_MIN, 0, 0, 1},
+        {"80000000H/-1", INT32_MIN, 0, 0, 1},
+        {"80000000H%-1", 0, 0, 0, 1},
+        {"80000000H/2", -0x40000000, 0, 0, 1},
+        {"5|3", 7, 0, 0, 1},
+        {"5^3", 6, 0, 0, 1},
+        {"5&3", 1, 0, 0, 1},
+        {"'A'+1", 66, 0, 0, 1},
+        {"101B*17Q", 75, 0, 0, 1},
+        {"1.5R", 0x3FC00000, 0, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, DivisionByZeroIsALineErrorWithValueZero) {
+    const Case cases[] = {
+        {"5/0", 0, 0, BADEXP, 1},
+        {"5%0", 0, 0, BADEXP, 1},
+        {"1+5/(2-2)", 1, 0, BADEXP, 1},
+        {"80000000H%0", 0, 0, BADEXP, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, Shifts) {
+    const Case cases[] = {
+        {"1<<32", 0, 0, 0, 1},
+        {"1<<31", INT32_MIN, 0, 0, 1},
+        {"-8>>1", -4, 0, 0, 1},
+        {"-1>>40", -1, 0, 0, 1},
+        {"7FFFFFFFH>>40", 0, 0, 0, 1},
+        {"-5>>31", -1, 0, 0, 1},
+        {"80000000H>>31", -1, 0, 0, 1},
+        {"40000000H>>30", 1, 0, 0, 1},
+        {"1<<256", 1, 0, 0, 1},  // the count is taken modulo 256
+        {"1<<257", 2, 0, 0, 1},
+        {"1<<-1", 0, 0, 0, 1},   // low byte 255
+        {"-5>>-1", -1, 0, 0, 1},
+        {"5>>-1", 0, 0, 0, 1},
+        {"16>>0", 16, 0, 0, 1},
+        {"16>>100H", 16, 0, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, SignedComparisons) {
+    const Case cases[] = {
+        {"3==3", 1, 0, 0, 1},  {"3<2", 0, 0, 0, 1},  {"-1<0", 1, 0, 0, 1},
+        {"0FFFFFFFFH<0", 1, 0, 0, 1},  {"80000000H<7FFFFFFFH", 1, 0, 0, 1},
+        {"5<=5", 1, 0, 0, 1},  {"6<=5", 0, 0, 0, 1}, {"5>=6", 0, 0, 0, 1},
+        {"5>=5", 1, 0, 0, 1},  {"6>5", 1, 0, 0, 1},  {"-6>5", 0, 0, 0, 1},
+        {"5!=5", 0, 0, 0, 1},  {"5!=4", 1, 0, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, PrefixOperators) {
+    const Case cases[] = {
+        {"!0", 1, 0, 0, 1},
+        {"!5", 0, 0, 0, 1},
+        {"~0", -1, 0, 0, 1},
+        {"--5", 5, 0, 0, 1},
+        {"~!0", -2, 0, 0, 1},
+        {"-~0", 1, 0, 0, 1},
+        {"!!7", 1, 0, 0, 1},
+        {"- (2+3)", -5, 0, 0, 1},
+        {"\x9c" "12H", 0x21, 0, 0, 1},
+        {"\x9c" "1234H", 0x123412, 0, 0, 1},
+        {"\x9c" "0", 0, 0, 0, 1},
+        {"\x9c" "10012H", 0x21, 0, 0, 1},      // bits 8-15 are 0: nibbles of the low byte
+        {"\x9c" "12345678H", 0x34567856, 0, 0, 1},  // bytes: the rest shifted up by 8
+        {"\x9c\x9c" "12H", 0x12, 0, 0, 1},
+        {"\x9c" "12H+1", 0x22, 0, 0, 1},       // binds tighter than "+"
+        {"+5", 0, 0, BADEXP, 0},               // there is no prefix plus
+        {"-", 0, 0, BADEXP, 0},
+        {"~)", 0, 0, BADEXP, 0},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, RelocationRules) {
+    const Case cases[] = {
+        {"$", HERE, 1, 0, 1},
+        {"($)", HERE, 1, 0, 1},
+        {"$+2", HERE + 2, 1, 0, 1},
+        {"2+$", HERE + 2, 1, 0, 1},
+        {"$-2", HERE - 2, 1, 0, 1},
+        {"$-$", 0, 0, 0, 1},
+        {"$+2-$", 2, 0, 0, 1},
+        {"$==$", 1, 0, 0, 1},
+        {"$!=$", 0, 0, 0, 1},
+        {"$<=$", 1, 0, 0, 1},
+        {"$>=$", 1, 0, 0, 1},
+        {"$<$", 0, 0, 0, 1},
+        {"$>$", 0, 0, 0, 1},
+        {"1+2*3+$", HERE + 7, 1, 0, 1},
+        // Against the rule: the expression fails with the computed value
+        // and the relocation bits cleared.
+        {"$*2", HERE * 2, 0, BADEXP, 0},
+        {"2*$", HERE * 2, 0, BADEXP, 0},
+        {"2-$", 2 - HERE, 0, BADEXP, 0},
+        {"$+$", 2 * HERE, 0, BADEXP, 0},
+        {"$/1", HERE, 0, BADEXP, 0},
+        {"$%3", HERE % 3, 0, BADEXP, 0},
+        {"$|0", HERE, 0, BADEXP, 0},
+        {"$^0", HERE, 0, BADEXP, 0},
+        {"$&0FFH", 0, 0, BADEXP, 0},
+        {"$<<1", HERE << 1, 0, BADEXP, 0},
+        {"$>>1", HERE >> 1, 0, BADEXP, 0},
+        {"1==$", 0, 0, BADEXP, 0},
+        {"$==1", 0, 0, BADEXP, 0},
+        {"$-2+$", 2 * HERE - 2, 0, BADEXP, 0},
+        // The swap byte as a binary operator: 0, and allowed only where "|" is.
+        {"1\x9c" "2", 0, 0, 0, 1},
+        {"$\x9c" "2", 0, 0, BADEXP, 0},
+        // Prefix operators on a relocatable value: relocation error, absolute.
+        {"-$", -HERE, 0, RELOC, 1},
+        {"~$", ~HERE, 0, RELOC, 1},
+        {"!$", 0, 0, RELOC, 1},
+        {"-$+$", 0, 1, RELOC, 1},  // the absolute -$ plus a relocatable $
+        // Swap makes the value absolute without a report.
+        {"\x9c$", 0x10001, 0, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, SyntaxErrors) {
+    const Case cases[] = {
+        {"", 0, 0, 0, 1},  // an empty operand is 0, absolute, without an error
+        {"  ; comment", 0, 0, 0, 1},
+        {"\n", 0, 0, 0, 1},
+        {"5 5", 5, 0, BADEXP, 1},
+        {"(1", 1, 0, BADEXP, 0},
+        {"1)", 1, 0, BADEXP, 1},
+        {"()", 0, 0, BADEXP, 0},
+        {"1+", 1, 0, BADEXP, 0},
+        {"*2", 0, 0, BADEXP, 0},
+        {"=1", 0, 0, BADEXP, 0},
+        {"1=2", 1, 0, BADEXP, 1},
+        {"1 2+3", 1, 0, BADEXP, 1},
+        {"1\x80", 1, 0, BADEXP, 1},
+        {"12A+1", 13, 0, BADNUM, 1},  // the bad number is still an operand
+        {"19Q/0", 0, 0, BADNUM | BADEXP, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, OperandsEndAtCommas) {
+    EXPECT_EQ(eval("1,2"), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(ep - &buf[0], 2);  // after the comma
+    EXPECT_EQ(expr(&value, &type), 1);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(lerr, 0);
+
+    // An empty operand before a comma: 0, and the scan moves past the comma.
+    EXPECT_EQ(eval(",7"), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(ep - &buf[0], 1);
+    EXPECT_EQ(expr(&value, &type), 1);
+    EXPECT_EQ(value, 7);
+
+    // At the end of the statement the scan stays on the character that ends it.
+    EXPECT_EQ(eval("3 ;x"), 1);
+    EXPECT_EQ(*ep, ';');
+    EXPECT_EQ(expr(&value, &type), 1);  // and the next operand is empty
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(lerr, 0);
+}
+
+TEST_F(ExprTest, UndefinedNames) {
+    const Case cases[] = {
+        {"X", 0, 0, UNDEF, 1},
+        {"X+1", 1, 0, UNDEF, 1},
+        {"X+$", HERE, 1, UNDEF, 1},
+        {"-X", 0, 0, UNDEF, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprTest, NestingUpToTheLimit) {
+    std::string ok = std::string(EXPR_MAX_DEPTH, '(') + "1" + std::string(EXPR_MAX_DEPTH, ')');
+    EXPECT_EQ(eval(ok), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(lerr, 0);
+
+    std::string minus = std::string(EXPR_MAX_DEPTH, '-') + "5";  // an even count
+    EXPECT_EQ(eval(minus), 1);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(lerr, 0);
+
+    // Prefix operators and parentheses count together.
+    std::string mixed;
+    for (int i = 0; i < EXPR_MAX_DEPTH / 2; ++i) mixed += "~(";
+    mixed += "0" + std::string(EXPR_MAX_DEPTH / 2, ')');
+    EXPECT_EQ(eval(mixed), 1);
+    EXPECT_EQ(value, 0);  // an even number of complements
+    EXPECT_EQ(lerr, 0);
+}
+
+TEST_F(ExprTest, NestingBeyondTheLimitFails) {
+    std::string parens =
+        std::string(EXPR_MAX_DEPTH + 1, '(') + "1" + std::string(EXPR_MAX_DEPTH + 1, ')');
+    EXPECT_EQ(eval(parens), 0);
+    EXPECT_EQ(lerr, BADEXP);
+
+    std::string minus = std::string(EXPR_MAX_DEPTH + 1, '-') + "5";
+    EXPECT_EQ(eval(minus), 0);
+    EXPECT_EQ(lerr, BADEXP);
+
+    // Far deeper than any stack would take by plain recursion.
+    std::string deep = std::string(1000000, '(') + "1";
+    EXPECT_EQ(eval(deep), 0);
+    EXPECT_EQ(lerr, BADEXP);
+    std::string deep_prefix = std::string(1000000, '~') + "1";
+    EXPECT_EQ(eval(deep_prefix), 0);
+    EXPECT_EQ(lerr, BADEXP);
+
+    // The count starts again with every expression.
+    EXPECT_EQ(eval(std::string(EXPR_MAX_DEPTH, '(') + "2" + std::string(EXPR_MAX_DEPTH, ')')), 1);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(lerr, 0);
+}
+
+TEST(ExprBinary, TableOfOperators) {
+    struct B {
+        std::int32_t l;
+        int op;
+        std::int32_t r;
+        std::int32_t want;
+    } cases[] = {
+        {INT32_MIN, 13, 1, INT32_MAX},  {INT32_MAX, 12, 1, INT32_MIN},
+        {INT32_MIN, 14, -1, INT32_MIN}, {-1, 10, 255, -1},
+        {-1, 10, 31, -1},               {INT32_MIN, 10, 1, -0x40000000},
+        {1, 11, 0x1FF, 0},              {3, 11, 0x100, 3},
+        {7, 25, 9, 0},                  {1, 99, 1, 0},
+        {INT32_MIN, 15, INT32_MIN, 1},  {-7, 16, INT32_MIN, -7},
+    };
+    for (const B& c : cases) {
+        lerr = 0;
+        EXPECT_EQ(binary(c.l, c.op, c.r), c.want) << c.l << " op " << c.op << " " << c.r;
+        EXPECT_EQ(lerr, 0);
+    }
+}
