@@ -1,0 +1,4 @@
+ NOP
+ BINCLUDE data.bin ; 2500 bytes
+X: DW X
+ END

@@ -1,0 +1,3 @@
+ NOP
+ BINCLUDE sub
+ END

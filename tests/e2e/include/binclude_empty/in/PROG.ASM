@@ -1,0 +1,5 @@
+ DB 1
+ BINCLUDE empty.bin
+X: DB 2
+ DW X
+ END

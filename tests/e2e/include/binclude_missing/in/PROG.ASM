@@ -1,0 +1,2 @@
+ BINCLUDE nothere.bin
+ END

@@ -1,0 +1,3 @@
+ INCLUDE i1.inc;first
+ $LINE
+ END

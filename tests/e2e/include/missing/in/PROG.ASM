@@ -1,0 +1,4 @@
+ NOP
+ NOP
+ INCLUDE nothere.inc ; gone
+ END

@@ -1,0 +1,3 @@
+ INCLUDE Sub.Inc
+ $MODULE
+ END
