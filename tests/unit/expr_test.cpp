@@ -1,8 +1,11 @@
 // The expression evaluator: precedence, arithmetic, prefix operators, the
 // value type with its relocation rules, and every error it raises.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -356,4 +359,162 @@ TEST(ExprBinary, TableOfOperators) {
         EXPECT_EQ(binary(c.l, c.op, c.r), c.want) << c.l << " op " << c.op << " " << c.r;
         EXPECT_EQ(lerr, 0);
     }
+}
+
+// ---- operands that are symbols of the symbol table ----
+
+namespace {
+
+class ExprSymbolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keld_reset();
+        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+        char tmpl[] = "/tmp/expr_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);  // the symbol file goes to the current directory
+        st = static_cast<std::uint8_t*>(std::calloc(1, 38));
+        iloc = HERE;
+    }
+    void TearDown() override {
+        keld_reset();
+        iloc = 0;
+        ASSERT_EQ(chdir(old_), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void set_name(const char* s) {
+        int i = 0;
+        for (; s[i] && i < 32; ++i) stsym[i] = (signed char)s[i];
+        stsym[i] = 0;
+    }
+    // Creates or changes a symbol the way its creators do.
+    static void define(const char* s, std::int32_t v, std::uint16_t flags) {
+        set_name(s);
+        if (!stfind()) addsym();
+        lbl_value = v;
+        lbl_flag = flags;
+        stupdate();
+    }
+    int eval(const char* text) {
+        buf = text;
+        ep = &buf[0];
+        ct = 0;
+        lerr = 0;
+        return expr(&value, &type);
+    }
+    template <std::size_t N>
+    void run(const Case (&cases)[N]) {
+        for (const Case& c : cases) {
+            int r = eval(c.text);
+            std::string where = std::string("\"") + c.text + "\"";
+            EXPECT_EQ(r, c.result) << where;
+            EXPECT_EQ(value, c.value) << where;
+            EXPECT_EQ(type, c.type) << where;
+            EXPECT_EQ(lerr, c.errors) << where;
+        }
+    }
+    char old_[4096] = {};
+    std::string dir_;
+    std::string buf;
+    std::int32_t value = 0;
+    std::int16_t type = 0;
+};
+
+}  // namespace
+
+TEST_F(ExprSymbolTest, LabelsFollowTheRelocationTable) {
+    define("START", 0x40, 0x41);  // a label as pass 1 stores it
+    const Case cases[] = {
+        {"START", 0x40, 0x41, 0, 1},
+        {"start", 0x40, 0x41, 0, 1},  // names are upper-cased without -C
+        {"START+2", 0x42, 0x41, 0, 1},
+        {"2+START", 0x42, 0x41, 0, 1},
+        {"START-2", 0x3E, 0x41, 0, 1},
+        {"START-START", 0, 0x40, 0, 1},
+        {"START==START", 1, 0x40, 0, 1},
+        {"$-START", HERE - 0x40, 0x40, 0, 1},
+        {"START*2", 0x80, 0x40, BADEXP, 0},
+        {"2-START", 2 - 0x40, 0x40, BADEXP, 0},
+        {"START+START", 0x80, 0x40, BADEXP, 0},
+        {"-START", -0x40, 0x40, RELOC, 1},
+        {"START#", 0x40, 0x41, REDEF, 1},  // defined here, so not external
+        {"START##+1", 0x41, 0x41, REDEF, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprSymbolTest, FlagBytesAreSignExtendedAndGathered) {
+    define("MET", 0x10, 0xC1);   // a label met in pass 2
+    define("CNT", 5, 0x20);      // EQU, absolute
+    define("VAR", 3, 0x10);      // SET, absolute
+    define("ADDR", 0x20, 0x21);  // EQU of a relocatable value
+    const Case cases[] = {
+        {"MET", 0x10, (std::int16_t)0xFFC1, 0, 1},
+        {"MET+1", 0x11, (std::int16_t)0xFFC1, 0, 1},
+        {"CNT", 5, 0x20, 0, 1},
+        {"CNT*VAR", 15, 0x30, 0, 1},
+        {"ADDR+CNT", 0x25, 0x21, 0, 1},
+        {"ADDR-MET", 0x10, (std::int16_t)0xFFE0, 0, 1},
+        {"-ADDR", -0x20, 0x20, RELOC, 1},
+        {"\x9c" "CNT", 0x50, 0x20, 0, 1},
+        {"(CNT)", 5, 0x20, 0, 1},
+    };
+    run(cases);
+}
+
+TEST_F(ExprSymbolTest, ExternalReferences) {
+    define("EXT", 99, 0x28);  // EQU of an external reference
+    const Case known[] = {
+        {"EXT", 0, 0x28, 0, 1},      // an external's value is 0
+        {"EXT+1", 1, 0x28, 0, 1},
+        {"EXT#", 0, 0x28, 0, 1},     // no report for an external written with "#"
+    };
+    run(known);
+
+    // A new name written with "#": a record with value 0 and flags 0, and an
+    // external reference of type 8.
+    int before = stn;
+    EXPECT_EQ(eval("NEW#+4"), 1);
+    EXPECT_EQ(value, 4);
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(lerr, 0);
+    EXPECT_EQ(stn, before + 1);
+    set_name("NEW");
+    ASSERT_EQ(stfind(), 1);
+    EXPECT_EQ(lbl_value, 0);
+    EXPECT_EQ(lbl_flag, 0);
+    symbols_flush();
+    EXPECT_EQ(std::filesystem::file_size("keldsym.sym"), (std::uintmax_t)(39 * stn));
+
+    // Nothing marks the new record as external, so a second "#" reference
+    // finds a symbol defined here.
+    EXPECT_EQ(eval("NEW##"), 1);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(lerr, REDEF);
+    EXPECT_EQ(stn, before + 1);
+}
+
+TEST_F(ExprSymbolTest, UndefinedNamesWithATable) {
+    define("KNOWN", 7, 0x20);
+    const Case cases[] = {
+        {"UNKNOWN", 0, 0, UNDEF, 1},
+        {"KNOWN+UNKNOWN", 7, 0x20, UNDEF, 1},
+        {"KNOWN_", 0, 0, UNDEF, 1},
+    };
+    run(cases);
+    EXPECT_EQ(stn, 1);  // a plain reference creates no record
+}
+
+TEST_F(ExprSymbolTest, CaseIsKeptWithCasesens) {
+    casesens = 1;
+    define("Mixed", 11, 0x20);
+    const Case cases[] = {
+        {"Mixed", 11, 0x20, 0, 1},
+        {"MIXED", 0, 0, UNDEF, 1},
+        {"mixed", 0, 0, UNDEF, 1},
+    };
+    run(cases);
 }
