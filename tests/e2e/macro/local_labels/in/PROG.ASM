@@ -1,0 +1,10 @@
+; local labels
+CNT	MACRO
+LOOP@1:	DB	?1
+NEXT@2:	DW	LOOP@1
+	DW	NEXT@2
+	ENDM
+	CNT	1
+	CNT	2
+	DB	0FFH
+	END

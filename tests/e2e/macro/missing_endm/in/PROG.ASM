@@ -1,0 +1,3 @@
+M	MACRO
+	DB	1
+	END
