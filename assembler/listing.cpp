@@ -39,13 +39,17 @@ const char* base_name(const char* name) {
     return base;
 }
 
-// The file text of the page header: the main source's base name, or, while
-// an include file is read, "INCNAME |Main-> MAIN". Turns `inc_fn` to upper
-// case in place when an include file is open.
-std::string header_file_text() {
-    if (include == 0) return base_name(srcfn);
+// Turns `inc_fn` to upper case in place (the page header shows it so, and
+// $MODULE then places it so).
+void upper_inc_fn() {
     for (char* p = inc_fn; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+// The file text of the page header: the main source's base name, or, while
+// an include file is read, "INCNAME |Main-> MAIN".
+std::string header_file_text() {
+    if (include == 0) return base_name(srcfn);
     std::string text(base_name(inc_fn));
     if (text.size() > 132) text.resize(132);
     text += " |Main-> ";
@@ -58,8 +62,9 @@ std::string header_file_text() {
 
 int begpage() {
     if (!list || !stdlst) return 0;
-    std::string text = header_file_text();
+    if (include) upper_inc_fn();
     if (lline < PAGE_LINES) return 0;
+    std::string text = header_file_text();
     lline = 2;
     ++lpage;
     if (lpage > 1) std::fputs("\n\f", stdlst);

@@ -72,7 +72,7 @@ void macover(const std::uint8_t* ptr) {
 int cantake(int i, int need) { return i < 253 - need; }
 
 int mtfind() {
-    if (atend(static_cast<unsigned char>(*lp)) || !mt) return 0;
+    if (atend(static_cast<unsigned char>(*lp)) || !mt || index_.empty()) return 0;
     std::string key = field_key(lp);
     if (key.empty()) return 0;
     auto it = index_.find(key);
