@@ -1,0 +1,3 @@
+#include "pcx.h"
+
+int main(int argc, char** argv) { return pcx::pcxconv_main(argc, argv); }

@@ -1,0 +1,72 @@
+// pcxconv's main routine and the PCX side of it: reading a black-and-white
+// PCX picture and turning it into the raw pattern of 8x8 cells of column
+// bytes.
+//
+// Raw pattern: bands of 8 picture rows from the top; in a band, cells of 8x8
+// pixels from the left; a cell is 8 bytes, one per pixel column, bit 7 the
+// band's top row. A bit is 1 where the PCX pixel's bit is 0.
+#ifndef CONVERTER_PCX_H
+#define CONVERTER_PCX_H
+
+#include <cstdint>
+
+namespace pcx {
+
+// Size of each of the four buffers; also the largest PCX file, decoded
+// picture and pattern that the converter takes.
+constexpr int PCX_BUFFER_SIZE = 16384;
+
+// Exit statuses of pcxconv.
+enum PcxStatus {
+    PCX_OK = 0,            // the output file was written (and, packed, verified)
+    PCX_USAGE = 1,         // fewer than two arguments: the help lines
+    PCX_BAD_INPUT = 2,     // the PCX file is missing, unreadable or unusable
+    PCX_BAD_OUTPUT = 3,    // the output file cannot be created or written
+    PCX_NOT_VERIFIED = 4,  // the packed file does not read back as the pattern
+};
+
+// The four buffers, zero at program start and again at each run.
+extern std::uint8_t file_buffer[PCX_BUFFER_SIZE];     // PCX data from offset 128; later the packed file
+extern std::uint8_t picture_buffer[PCX_BUFFER_SIZE];  // decoded rows, every byte inverted
+extern std::uint8_t pattern_buffer[PCX_BUFFER_SIZE];  // the raw pattern
+extern std::uint8_t verify_buffer[PCX_BUFFER_SIZE];   // the packed file expanded again
+
+// Negative results of convert_picture(): why a header cannot be converted.
+enum PcxRefusal {
+    PCX_REFUSE_BPL = -2,      // bytes per line is 0 or negative
+    PCX_REFUSE_ROWS = -3,     // Ymax rows of bytes per line exceed the picture buffer
+    PCX_REFUSE_PATTERN = -4,  // the pattern would exceed the pattern buffer
+};
+
+// Bytes per band (8 bytes a cell) and the number of bands for these header
+// fields, as convert_picture() computes them (16-bit signed arithmetic).
+int pattern_cells(std::int16_t xmax);
+int pattern_bands(std::int16_t ymax);
+
+// Opens and reads the PCX file `name` and converts it into pattern_buffer.
+// Returns the pattern's size in bytes; when the file cannot be used, writes
+// the reason as one line on the standard error stream and returns a value
+// that is not positive (no output file has been touched then).
+std::int16_t read_pcx(const char* name);
+
+// Decodes at most `length` run-length bytes at `data` into picture_buffer
+// (until Ymax rows are complete) and converts them into pattern_buffer.
+// Returns the pattern's size in bytes (0 for a picture under 8 pixels wide or
+// without rows), or one of the PcxRefusal values, before anything is decoded,
+// for a header that cannot be converted within the buffers.
+std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line,
+                             std::int16_t xmax, std::int16_t ymax, int length);
+
+// Reads the packed file `name` back, `written` bytes long, expands it and
+// compares it with the first `size` bytes of pattern_buffer. True when it
+// holds exactly the pattern; otherwise writes the reason as one line on the
+// standard error stream. Uses file_buffer and verify_buffer.
+bool verify_file(const char* name, int written, int size);
+
+// The whole program; returns the exit status. main() only calls this. Every
+// call starts from zeroed buffers, so it may run more than once in a process.
+int pcxconv_main(int argc, char** argv);
+
+}  // namespace pcx
+
+#endif

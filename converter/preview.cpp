@@ -1,0 +1,263 @@
+#include "preview.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace pcx {
+
+std::uint8_t cga_screen[SCREEN_SIZE];
+
+namespace {
+
+// What the terminal needs back when the preview ends, also by a signal.
+struct termios saved_termios;
+volatile sig_atomic_t termios_changed = 0;  // standard input is in key mode
+volatile sig_atomic_t screen_switched = 0;  // the alternate screen is shown
+bool handlers_installed = false;
+
+const char enter_graphics[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
+const char leave_graphics[] = "\x1b[?25h\x1b[?1049l";
+
+void write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore_terminal() {
+    if (termios_changed) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        termios_changed = 0;
+    }
+    if (screen_switched) {
+        write_all(STDOUT_FILENO, leave_graphics, sizeof leave_graphics - 1);
+        screen_switched = 0;
+    }
+}
+
+void on_signal(int sig) {
+    restore_terminal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void install_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction old;
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool locale_is_utf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        if (v && *v) return strcasestr(v, "UTF-8") || strcasestr(v, "UTF8");
+    }
+    return false;
+}
+
+int read_byte(unsigned char* c) {
+    for (;;) {
+        ssize_t r = ::read(STDIN_FILENO, c, 1);
+        if (r < 0 && errno == EINTR) continue;
+        return static_cast<int>(r);
+    }
+}
+
+}  // namespace
+
+long screen_offset(std::uint16_t x, std::uint16_t y) {
+    return (y & 1L) * 0x2000L + (y >> 1) * 80L + (x >> 3);
+}
+
+void plot_pixel(std::uint16_t x, std::uint16_t y, std::uint8_t mode) {
+    long off = screen_offset(x, y);
+    if (off >= SCREEN_SIZE) return;
+    std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    std::uint8_t b = cga_screen[off];
+    b = mode ? static_cast<std::uint8_t>(b | bit) : static_cast<std::uint8_t>(b & ~bit);
+    cga_screen[off] = b;
+    // MS-DOS polled the keyboard here for every pixel of the rightmost column,
+    // only so that Ctrl-Break could stop the drawing; on Linux Ctrl-C is a
+    // signal, which restores the terminal and ends the program.
+}
+
+bool screen_pixel(int x, int y) {
+    if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+    long off = screen_offset(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+    return off < SCREEN_SIZE && (cga_screen[off] & (0x80 >> (x & 7)));
+}
+
+void set_graphics_mode() {
+    std::memset(cga_screen, 0, sizeof cga_screen);
+    if (::isatty(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        install_handlers();
+        screen_switched = 1;
+        write_all(STDOUT_FILENO, enter_graphics, sizeof enter_graphics - 1);
+    }
+}
+
+void set_text_mode() {
+    std::fflush(stdout);
+    if (screen_switched) {
+        write_all(STDOUT_FILENO, leave_graphics, sizeof leave_graphics - 1);
+        screen_switched = 0;
+    }
+}
+
+void draw_pattern(const std::uint8_t* data, int size) {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    int index = 0;
+    while (y < PREVIEW_HEIGHT) {
+        std::uint8_t b = index < size ? data[index] : 0;
+        for (int j = 0; j < 8; j++)
+            plot_pixel(x, static_cast<std::uint16_t>(y + j), (b >> (7 - j)) & 1);
+        index++;
+        x++;
+        if (x == PREVIEW_WIDTH) {
+            y = static_cast<std::uint16_t>(y + 8);
+            x = 0;
+        }
+    }
+}
+
+std::string render_screen(int cols, int rows, bool utf8) {
+    const int dx = utf8 ? 2 : 1;  // dots a character across
+    const int dy = utf8 ? 4 : 2;  // and down
+    if (cols < 1) cols = 1;
+    if (rows < 1) rows = 1;
+    long max_w = static_cast<long>(dx) * cols;
+    long max_h = static_cast<long>(dy) * rows;
+    long dots_w, dots_h;  // the grid of dots, at most one dot a pixel
+    if (max_w >= PREVIEW_WIDTH && max_h >= PREVIEW_HEIGHT) {
+        dots_w = PREVIEW_WIDTH;
+        dots_h = PREVIEW_HEIGHT;
+    } else if (PREVIEW_WIDTH * max_h >= PREVIEW_HEIGHT * max_w) {
+        dots_w = max_w;
+        dots_h = (PREVIEW_HEIGHT * max_w + PREVIEW_WIDTH - 1) / PREVIEW_WIDTH;
+    } else {
+        dots_h = max_h;
+        dots_w = (PREVIEW_WIDTH * max_h + PREVIEW_HEIGHT - 1) / PREVIEW_HEIGHT;
+    }
+    // Whether the dot (u, v) covers a lit pixel.
+    auto dot = [&](long u, long v) {
+        if (u >= dots_w || v >= dots_h) return false;
+        long x0 = u * PREVIEW_WIDTH / dots_w, x1 = (u + 1) * PREVIEW_WIDTH / dots_w;
+        long y0 = v * PREVIEW_HEIGHT / dots_h, y1 = (v + 1) * PREVIEW_HEIGHT / dots_h;
+        if (x1 <= x0) x1 = x0 + 1;
+        if (y1 <= y0) y1 = y0 + 1;
+        for (long y = y0; y < y1; y++)
+            for (long x = x0; x < x1; x++)
+                if (screen_pixel(static_cast<int>(x), static_cast<int>(y))) return true;
+        return false;
+    };
+    // Braille dot bits by position in the 2x4 cell.
+    static const unsigned braille_bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    long chars_w = (dots_w + dx - 1) / dx;
+    long chars_h = (dots_h + dy - 1) / dy;
+    std::string out;
+    for (long row = 0; row < chars_h; row++) {
+        if (row > 0) out += '\n';
+        std::string line;
+        for (long col = 0; col < chars_w; col++) {
+            if (utf8) {
+                unsigned bits = 0;
+                for (int r = 0; r < 4; r++)
+                    for (int c = 0; c < 2; c++)
+                        if (dot(col * 2 + c, row * 4 + r)) bits |= braille_bit[r][c];
+                if (bits == 0) {
+                    line += ' ';
+                } else {
+                    unsigned cp = 0x2800 + bits;
+                    line += static_cast<char>(0xE0 | (cp >> 12));
+                    line += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    line += static_cast<char>(0x80 | (cp & 0x3F));
+                }
+            } else {
+                bool top = dot(col, row * 2), bottom = dot(col, row * 2 + 1);
+                line += top ? (bottom ? ':' : '\'') : (bottom ? '.' : ' ');
+            }
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+    }
+    return out;
+}
+
+void wait_key() {
+    std::fflush(stdout);
+    unsigned char c;
+    if (!::isatty(STDIN_FILENO)) {
+        read_byte(&c);  // a byte, or the end of the input, is the key
+        return;
+    }
+    struct termios t;
+    bool changed = false;
+    if (::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+        install_handlers();
+        t = saved_termios;
+        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        termios_changed = 1;
+        changed = ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+        if (!changed) termios_changed = 0;
+    }
+    if (read_byte(&c) == 1 && c == 0x1B) {
+        // A function or arrow key sends a sequence starting with ESC: take
+        // all of it as one key, so the next wait does not see its tail.
+        struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+        while (::poll(&p, 1, 30) > 0 && (p.revents & POLLIN) && read_byte(&c) == 1) {
+        }
+    }
+    if (changed && termios_changed) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        termios_changed = 0;
+    }
+}
+
+void show_pattern(const std::uint8_t* data, int size) {
+    set_graphics_mode();
+    draw_pattern(data, size);
+    if (screen_switched) {
+        struct winsize ws;
+        int cols = 80, rows = 24;
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            cols = ws.ws_col;
+            rows = ws.ws_row;
+        }
+        std::string picture = render_screen(cols, rows, locale_is_utf8());
+        write_all(STDOUT_FILENO, "\x1b[H", 3);
+        write_all(STDOUT_FILENO, picture.data(), picture.size());
+    }
+    wait_key();
+    set_text_mode();
+}
+
+}  // namespace pcx
