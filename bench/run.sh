@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Speed benchmark: keld against GNU as on the same 8086 programs.
+#
+#   bench/run.sh [BUILD_DIR]
+#
+# Builds keld in BUILD_DIR (default: build/ of the repository; configured
+# there first when it holds no CMake cache), generates programs of 20,000,
+# 100,000 and 200,000 lines for the profile bench/INTER.PRO together with the
+# same programs for GNU as (.code16), assembles each with both, checks that
+# keld's .BIN and `objcopy -O binary` of as's object are identical, and
+# prints the median wall time of alternating runs of each assembler.
+#
+# Environment:
+#   KELD=path    use this keld and build nothing
+#   RUNS=n       timed runs of each assembler per size (default 7)
+#   SIZES="..."  program sizes in lines (default "20000 100000 200000")
+#   KEEP=1       keep the work directory and print its name
+#
+# Exit status: 0 when every image agrees, 1 when an image differs or an
+# assembler fails, 2 when a tool is missing or the build fails.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${1:-$root/build}
+runs=${RUNS:-7}
+sizes=${SIZES:-20000 100000 200000}
+
+die() { echo "bench: $*" >&2; exit 2; }
+
+for tool in as objcopy g++ cmp; do
+    command -v "$tool" >/dev/null 2>&1 || die "'$tool' is not installed (GNU binutils and g++ are needed)"
+done
+
+if [ -n "${KELD:-}" ]; then
+    keld=$KELD
+else
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$build" >/dev/null || die "cmake could not configure $build"
+    fi
+    cmake --build "$build" --target keld -j8 >/dev/null || die "keld does not build in $build"
+    keld=$build/keld
+fi
+[ -x "$keld" ] || die "no keld program at $keld"
+keld=$(cd "$(dirname "$keld")" && pwd)/$(basename "$keld")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/keld-bench.XXXXXX") || die "no temporary directory"
+if [ "${KEEP:-0}" = 1 ]; then
+    echo "work directory: $work"
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+
+g++ -O2 -std=c++17 -o "$work/benchtool" "$here/benchtool.cpp" || die "the benchmark helper does not build"
+tool=$work/benchtool
+
+# keld's line errors: its standard output without the progress lines.
+keld_errors() {
+    tr '\r' '\n' <"$1" | grep -v '^compiling ' | grep -v '^$' | head -20
+}
+
+status=0
+declare -A tk ta lines srclines bytes
+for n in $sizes; do
+    dir=$work/$n
+    mkdir -p "$dir"
+    "$tool" gen "$n" "$dir" || die "generating the $n-line program failed"
+    cp "$here/INTER.PRO" "$dir/"
+    read -r lines[$n] srclines[$n] _labels _calls bytes[$n] <"$dir/info"
+
+    # The check run (also warms the file cache).
+    if ! (cd "$dir" && as --32 -o gas.o gas.s 2>as.err && objcopy -O binary -j .text gas.o gas.img); then
+        echo "FAIL: GNU as rejects the $n-line program:" >&2
+        head -20 "$dir/as.err" >&2
+        status=1
+        continue
+    fi
+    (cd "$dir" && "$keld" PROG.ASM >keld.out 2>keld.err)
+    rc=$?
+    if [ $rc -ne 0 ] || [ ! -f "$dir/PROG.BIN" ]; then
+        echo "FAIL: keld ended with status $rc on the $n-line program:" >&2
+        keld_errors "$dir/keld.out" >&2
+        tr '\r' '\n' <"$dir/keld.err" | grep -v '^$' | tail -3 >&2
+        status=1
+        continue
+    fi
+    if ! cmp -s "$dir/PROG.BIN" "$dir/gas.img"; then
+        echo "FAIL: the images of the $n-line program differ" \
+             "(keld $(stat -c %s "$dir/PROG.BIN") bytes, as $(stat -c %s "$dir/gas.img") bytes):" >&2
+        cmp "$dir/PROG.BIN" "$dir/gas.img" 2>&1 | head -1 >&2
+        cmp -l "$dir/PROG.BIN" "$dir/gas.img" 2>/dev/null | head -5 >&2
+        echo "(run with KEEP=1 to keep $dir)" >&2
+        status=1
+        continue
+    fi
+    echo "images agree at $n lines (${bytes[$n]} bytes)" >&2
+
+    # Alternating timed runs: keld, as, keld, as, ...
+    out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- as --32 -o gas.o gas.s) ||
+        { echo "FAIL: a timed run failed at $n lines" >&2; status=1; continue; }
+    read -r _ tk[$n] ta[$n] <<<"$(grep '^median' <<<"$out")"
+done
+
+[ $status -eq 0 ] || { echo "bench: FAILED" >&2; exit 1; }
+
+echo
+echo "$keld against $(as --version | head -1); median of $runs alternating runs"
+echo "(lines: what keld processes, macro replays included; as timed alone, objcopy not counted)"
+printf '%8s %8s %9s %10s %12s %10s %12s %8s\n' lines "src" bytes "keld ms" "keld lines/s" "as ms" "as lines/s" keld/as
+for n in $sizes; do
+    awk -v n="$n" -v s="${srclines[$n]}" -v b="${bytes[$n]}" -v k="${tk[$n]}" -v a="${ta[$n]}" 'BEGIN {
+        printf "%8d %8d %9d %10.1f %12.0f %10.1f %12.0f %8.2f\n", n, s, b, k * 1000, n / k, a * 1000, n / a, k / a }'
+done
+set -- $sizes
+first=$1
+last=${!#}
+if [ "$first" != "$last" ]; then
+    awk -v f="$first" -v l="$last" -v k1="${tk[$first]}" -v k2="${tk[$last]}" -v a1="${ta[$first]}" -v a2="${ta[$last]}" 'BEGIN {
+        printf "growth %d -> %d lines (x%.1f): keld x%.2f, as x%.2f\n", f, l, l / f, k2 / k1, a2 / a1 }'
+fi
+exit 0
