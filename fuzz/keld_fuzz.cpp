@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(tmpl)) std::abort();
     workdir = tmpl;
     if (chdir(workdir.c_str()) != 0) std::abort();
-    // The progress line and the messages would only slow the fuzzer down.
+    // The progress line would only slow the fuzzer down; standard error stays
+    // open for the fuzzer's own reports.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    if (!std::freopen("/dev/null", "w", stderr)) std::abort();
     setenv("SOURCE_DATE_EPOCH", "920617449", 1);
     setenv("PATH", "/nonexistent", 1);
     return 0;

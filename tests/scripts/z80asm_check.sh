@@ -37,7 +37,7 @@ fail=0
 say() { printf '%s\n' "$*" >&2; }
 
 # ---------------------------------------------------------------- the profile
-python3 - "$examples/INTER.PRO" "$here/i8080_to_z80.txt" <<'EOF' || fail=1
+python3 -B - "$examples/INTER.PRO" "$here/i8080_to_z80.txt" <<'EOF' || fail=1
 import os, sys
 sys.path.insert(0, os.path.dirname(sys.argv[2]))
 from keld_to_z80 import profile_entries
@@ -72,7 +72,7 @@ EOF
 
 # ---------------------------------------------------------------- the images
 cp "$examples/INTER.PRO" "$examples/DEMO.ASM" "$examples/DEMO.INC" "$work/"
-if ! python3 "$here/keld_to_z80.py" allops "$examples/INTER.PRO" > "$work/ALLOPS.ASM"; then
+if ! python3 -B "$here/keld_to_z80.py" allops "$examples/INTER.PRO" > "$work/ALLOPS.ASM"; then
   say "could not write the every-mnemonic program"; exit 1
 fi
 
@@ -89,7 +89,7 @@ compare() {
   if [ ! -f "$work/$name.BIN" ] || [ -e "$work/$name.OBJ" ]; then
     say "$name: expected $name.BIN and no $name.OBJ after a successful run"; fail=1; return
   fi
-  if ! (cd "$work" && python3 "$here/keld_to_z80.py" translate "$here/i8080_to_z80.txt" "$name.ASM" > "$name.z80"); then
+  if ! (cd "$work" && python3 -B "$here/keld_to_z80.py" translate "$here/i8080_to_z80.txt" "$name.ASM" > "$name.z80"); then
     say "$name: the translation for z80asm failed"; fail=1; return
   fi
   if ! (cd "$work" && z80asm -o "$name.z80.bin" "$name.z80" 2> "$name.z80.err"); then
