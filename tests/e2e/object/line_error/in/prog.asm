@@ -1,0 +1,11 @@
+START:: LDI 1
+LOOP:   JMP LOOP
+        DW START
+        DL LOOP
+XREF    EQU EXT
+EXT     EQU X#
+ENT2::  DB 'A'
+BOTH    EQU ENT2+XREF
+LONGENTRYNAME:: DB 2
+        FOO
+        END LOOP
