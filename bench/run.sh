@@ -12,7 +12,8 @@
 #
 # Environment:
 #   KELD=path    use this keld and build nothing
-#   RUNS=n       timed runs of each assembler per size (default 7)
+#   RUNS=n       timed runs of each assembler per size (default 7); 0 only
+#                checks the images
 #   SIZES="..."  program sizes in lines (default "20000 100000 200000")
 #   KEEP=1       keep the work directory and print its name
 #
@@ -24,6 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-$root/build}
 runs=${RUNS:-7}
+case $runs in ''|*[!0-9]*) echo "bench: RUNS must be a number" >&2; exit 2 ;; esac
 sizes=${SIZES:-20000 100000 200000}
 
 die() { echo "bench: $*" >&2; exit 2; }
@@ -32,24 +34,25 @@ for tool in as objcopy g++ cmp; do
     command -v "$tool" >/dev/null 2>&1 || die "'$tool' is not installed (GNU binutils and g++ are needed)"
 done
 
-if [ -n "${KELD:-}" ]; then
-    keld=$KELD
-else
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$build" >/dev/null || die "cmake could not configure $build"
-    fi
-    cmake --build "$build" --target keld -j8 >/dev/null || die "keld does not build in $build"
-    keld=$build/keld
-fi
-[ -x "$keld" ] || die "no keld program at $keld"
-keld=$(cd "$(dirname "$keld")" && pwd)/$(basename "$keld")
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/keld-bench.XXXXXX") || die "no temporary directory"
 if [ "${KEEP:-0}" = 1 ]; then
     echo "work directory: $work"
 else
     trap 'rm -rf "$work"' EXIT
 fi
+
+if [ -n "${KELD:-}" ]; then
+    keld=$KELD
+else
+    log=$work/build.log
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$build" >"$log" 2>&1 || { cat "$log" >&2; die "cmake could not configure $build"; }
+    fi
+    cmake --build "$build" --target keld -j8 >>"$log" 2>&1 || { tail -30 "$log" >&2; die "keld does not build in $build"; }
+    keld=$build/keld
+fi
+[ -x "$keld" ] || die "no keld program at $keld"
+keld=$(cd "$(dirname "$keld")" && pwd)/$(basename "$keld")
 
 g++ -O2 -std=c++17 -o "$work/benchtool" "$here/benchtool.cpp" || die "the benchmark helper does not build"
 tool=$work/benchtool
@@ -94,6 +97,7 @@ for n in $sizes; do
         continue
     fi
     echo "images agree at $n lines (${bytes[$n]} bytes)" >&2
+    [ "$runs" -gt 0 ] || continue
 
     # Alternating timed runs: keld, as, keld, as, ...
     out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- as --32 -o gas.o gas.s) ||
@@ -102,6 +106,7 @@ for n in $sizes; do
 done
 
 [ $status -eq 0 ] || { echo "bench: FAILED" >&2; exit 1; }
+[ "$runs" -gt 0 ] || exit 0
 
 echo
 echo "$keld against $(as --version | head -1); median of $runs alternating runs"
