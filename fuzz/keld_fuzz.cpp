@@ -7,6 +7,7 @@
 // each line "=====\n" into INTER.PRO, then A.ASM, B.ASM, C.ASM, D.ASM. Files
 // not named on the command line can still be reached through INCLUDE and
 // BINCLUDE.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +31,14 @@ void write_file(const std::string& name, const std::string& text) {
     std::fclose(f);
 }
 
+// Removes what the last run left in the working directory (plain files only:
+// the assembler creates no directories).
 void clear_dir() {
-    std::string cmd = "rm -rf '" + workdir + "'/* 2>/dev/null";
-    if (std::system(cmd.c_str()) < 0) std::abort();
+    DIR* d = opendir(".");
+    if (!d) std::abort();
+    while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.')) unlink(e->d_name);
+    closedir(d);
 }
 
 }  // namespace
