@@ -445,6 +445,7 @@ void statement() {
         g = "call " + t;
         bytes = 3;
     } else if (r < 440) {
+        // {disp16} keeps as from relaxing the jump to the 2-byte short form.
         std::string t = nearlabel();
         k = mn("JMP") + " " + t;
         g = "{disp16} jmp " + t;

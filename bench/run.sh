@@ -71,7 +71,10 @@ for n in $sizes; do
     cp "$here/INTER.PRO" "$dir/"
     read -r lines[$n] srclines[$n] _labels _calls bytes[$n] <"$dir/info"
 
-    # The check run (also warms the file cache).
+    # The check run (also warms the file cache). as --32 writes an i386
+    # object with REL relocations, whose addends stay in the section bytes,
+    # so the .text that objcopy extracts holds the final addresses of a
+    # program loaded at 0, as keld's image does.
     if ! (cd "$dir" && as --32 -o gas.o gas.s 2>as.err && objcopy -O binary -j .text gas.o gas.img); then
         echo "FAIL: GNU as rejects the $n-line program:" >&2
         head -20 "$dir/as.err" >&2
