@@ -1,0 +1,5 @@
+ ldi 1
+ NOP
+ VERYLONGNAME
+ AFTER
+ END
