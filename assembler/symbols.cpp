@@ -53,18 +53,22 @@ std::vector<std::uint8_t> is_dirty;
 std::size_t owed;                 // bytes waiting to be written
 bool failed;                      // a write failed and has been reported
 
-// ---- the index: open addressing, slot -> record number + 1 ----
+// ---- the index: open addressing, slot -> record number + 1 and its hash ----
 
-std::vector<std::int32_t> slots;
+struct Slot {
+    std::int32_t rec;  // record number + 1; 0 for an empty slot
+    std::uint32_t hash;
+};
+std::vector<Slot> slots;
 std::size_t used;
 int index_mode = -1;  // casesens when the index was built
 
 inline int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
-unsigned name_hash(const std::uint8_t* s, bool exact) {
-    unsigned h = 2166136261u;
+std::uint32_t name_hash(const std::uint8_t* s, bool exact) {
+    std::uint32_t h = 2166136261u;
     for (int i = 0; i < NAME_FIELD && s[i]; ++i)
-        h = (h ^ (unsigned)(exact ? s[i] : fold(s[i]))) * 16777619u;
+        h = (h ^ (std::uint32_t)(exact ? s[i] : fold(s[i]))) * 16777619u;
     return h;
 }
 
@@ -87,11 +91,10 @@ inline const std::uint8_t* record(std::int32_t k) { return img.data() + (std::si
 std::int32_t probe(const std::uint8_t* name, bool exact) {
     if (slots.empty()) return -1;
     std::size_t mask = slots.size() - 1;
-    std::size_t h = name_hash(name, exact) & mask;
-    while (slots[h] != 0) {
-        std::int32_t k = slots[h] - 1;
-        if (same_name(record(k), name, exact)) return k;
-        h = (h + 1) & mask;
+    std::uint32_t hash = name_hash(name, exact);
+    for (std::size_t h = hash & mask; slots[h].rec != 0; h = (h + 1) & mask) {
+        std::int32_t k = slots[h].rec - 1;
+        if (slots[h].hash == hash && same_name(record(k), name, exact)) return k;
     }
     return -1;
 }
@@ -100,18 +103,17 @@ std::int32_t probe(const std::uint8_t* name, bool exact) {
 void enter(std::int32_t k, bool exact) {
     if ((used + 1) * 2 > slots.size()) {
         std::size_t n = slots.empty() ? 1024 : slots.size() * 2;
-        slots.assign(n, 0);
+        slots.assign(n, Slot{0, 0});
         used = 0;
         for (std::int32_t j = 0; j < k; ++j) enter(j, exact);
     }
     std::size_t mask = slots.size() - 1;
     const std::uint8_t* name = record(k);
-    std::size_t h = name_hash(name, exact) & mask;
-    while (slots[h] != 0) {
-        if (same_name(record(slots[h] - 1), name, exact)) return;
-        h = (h + 1) & mask;
-    }
-    slots[h] = k + 1;
+    std::uint32_t hash = name_hash(name, exact);
+    std::size_t h = hash & mask;
+    for (; slots[h].rec != 0; h = (h + 1) & mask)
+        if (slots[h].hash == hash && same_name(record(slots[h].rec - 1), name, exact)) return;
+    slots[h] = Slot{k + 1, hash};
     ++used;
 }
 
