@@ -33,6 +33,7 @@ void rngerr() { lerr |= 0x0400; }
 
 void gripe() {
     if (lerr == 0) return;
+    progress_flush();
     if (!list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
     int bit = 0x0002;
     for (const char* msg : MESSAGES) {
@@ -45,6 +46,7 @@ void gripe() {
 }
 
 void error(const char* str) {
+    progress_flush();
     std::fputs(str, stdlst);
     keld_exit(EXIT_FATAL);
 }
@@ -55,6 +57,7 @@ void error2(const char* str1, const char* str2) {
 }
 
 void puts2(const char* str1, const char* str2) {
+    progress_flush();
     std::fputs(str1, stdlst);
     std::fputs(str2, stdlst);
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 #include "diagnostics.h"
@@ -46,6 +47,22 @@ int defmode;
 int expmode;
 
 namespace {
+
+// On a terminal the progress line is redrawn at most every PROGRESS_MS
+// milliseconds; the state of the last line is drawn by progress_flush().
+// Written to a file or a pipe, every line is written.
+constexpr long PROGRESS_MS = 50;
+bool progress_tty = false;
+bool progress_pending = false;
+long progress_last = -PROGRESS_MS;
+
+long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void write_progress();
 
 const char USAGE[] =
     "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
@@ -154,9 +171,23 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-void keld_exit(int status) { throw KeldExit{status}; }
+void keld_exit(int status) {
+    progress_flush();
+    throw KeldExit{status};
+}
 
 int keld_main(int argc, char** argv) {
+    // The progress line writes tens of bytes for every line: give the
+    // standard output a large buffer unless it is a terminal.
+    static bool buffered = false;
+    progress_tty = isatty(STDOUT_FILENO);
+    if (!buffered && !progress_tty) {
+        static char outbuf[1 << 16];
+        std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    }
+    buffered = true;
+    progress_pending = false;
+    progress_last = -PROGRESS_MS;
     keld_reset();
     int status = EXIT_OK;
     try {
@@ -353,6 +384,7 @@ void dopass(int argc, char** argv) {
             dopopinc();
         }
     }
+    progress_flush();
 }
 
 void dopopinc() {
@@ -375,7 +407,34 @@ char* put_field12(char* out, const char* text) {
 
 }  // namespace
 
+namespace {
+
+
+}  // namespace
+
 void progress_line() {
+    if (progress_tty) {
+        long now = now_ms();
+        if (now - progress_last < PROGRESS_MS) {
+            progress_pending = true;
+            return;
+        }
+        progress_last = now;
+    }
+    progress_pending = false;
+    write_progress();
+}
+
+void progress_flush() {
+    if (progress_pending) {
+        progress_pending = false;
+        write_progress();
+    }
+}
+
+namespace {
+
+void write_progress() {
     // The progress line is written for every line of both passes, so it is
     // put together by hand rather than through printf.
     const char* name = srcfn;
@@ -411,7 +470,10 @@ void progress_line() {
     }
     *out++ = '\r';
     fwrite_unlocked(buf, 1, static_cast<std::size_t>(out - buf), stdout);
+    if (progress_tty) std::fflush(stdout);
 }
+
+}  // namespace
 
 std::int32_t getint(const std::uint8_t* p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

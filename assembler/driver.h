@@ -40,6 +40,9 @@ void exit_clear();
 void dopass(int argc, char** argv);
 void dopopinc();
 void progress_line();
+// Draws the progress line of the last line when a terminal's rate limit held
+// it back; called before other output reaches the standard output.
+void progress_flush();
 
 // Size of the macro buffer allocated by pass1(): the block runs from `mt`
 // to `mt` + MACRO_BUFFER_SIZE, and `mtend` lies 256 bytes before its end.
