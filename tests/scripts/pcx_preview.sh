@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The preview as a user sees it in a terminal (tmux): after the prompt and a
+# first key (an arrow key, whose escape sequence counts as one key) the demo
+# picture is drawn in braille characters on the alternate screen; a second
+# key returns to the normal screen with the terminal's modes restored, and
+# the run ends with status 0.
+#
+# usage: pcx_preview.sh BINDIR SRCDIR        (exit 0 pass, 77 skip)
+set -u
+# Braille characters are matched as their UTF-8 bytes, by grep in the C locale.
+braille=$'\xe2[\xa0-\xa3][\x80-\xbf]'
+full=$'\xe2\xa3\xbf'  # U+28FF, all eight dots
+bindir=$(cd "$1" && pwd)
+srcdir=$(cd "$2" && pwd)
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "skip: tmux is not installed (apt-get install tmux)"; exit 77
+fi
+work=$(mktemp -d)
+sock="pcxconv-test-$$"
+t() { LC_ALL=C.UTF-8 tmux -u -L "$sock" -f /dev/null "$@"; }
+trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+cp "$srcdir/examples/DEMO.PCX" "$work/"
+
+fail=0
+say() { echo "$*" >&2; fail=1; }
+pane() { t capture-pane -p -t preview; }
+# Waits up to 10 s for the pane to match the extended regex $1.
+wait_for() {
+  for _ in $(seq 100); do
+    pane | LC_ALL=C grep -Eq "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+t new-session -d -s preview -x 100 -y 30 \
+  "cd '$work' && LC_ALL=C.UTF-8 '$bindir/pcxconv' DEMO.PCX DEMO.PW c d; echo \$? > status; stty -a > modes; sleep 600" \
+  || { echo "skip: tmux cannot start a session here"; exit 77; }
+
+wait_for 'Press a key to display \(320\*200\)' || say "no prompt: $(pane)"
+pane | grep -q 'Verified !' || say "no Verified line before the prompt"
+
+t send-keys -t preview Up
+wait_for "$full$full$full$full$full$full" || say "the picture did not appear"
+sleep 0.5
+shot=$(pane)
+lines=$(printf '%s\n' "$shot" | LC_ALL=C grep -c "$braille")
+[ "$lines" -ge 25 ] || say "only $lines lines of the picture on a 30-line terminal"
+printf '%s\n' "$shot" | grep -q 'Press a key' && say "the picture is not on a screen of its own"
+# The frame: the top line is braille from the first column to the last of
+# the picture (96 columns on this terminal: 30 lines of 4 dots keep 192 of
+# the 320 pixels across).
+first=$(printf '%s\n' "$shot" | head -1)
+across=$(printf '%s' "$first" | LC_ALL=C grep -o "$braille" | wc -l)
+[ "$across" = 96 ] && [ "$(printf '%s' "$first" | LC_ALL=C wc -c)" = $((3 * 96)) ] || say "no frame at the top ($across characters): $first"
+[ -f "$work/status" ] && say "the program ended after one key (the arrow key's sequence was taken as two keys)"
+
+t send-keys -t preview q
+for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
+if [ ! -s "$work/status" ]; then
+  say "the program did not end after the second key"
+else
+  [ "$(cat "$work/status")" = 0 ] || say "status $(cat "$work/status")"
+  grep -Eq '(^| )icanon' "$work/modes" && grep -Eq '(^| )echo( |$)' "$work/modes" \
+    || say "terminal modes not restored: $(grep -o -- '-\?icanon\|-\?echo ' "$work/modes" | tr '\n' ' ')"
+  after=$(pane)
+  printf '%s\n' "$after" | grep -q 'Press a key to display' || say "the normal screen did not come back: $after"
+  printf '%s\n' "$after" | LC_ALL=C grep -q "$braille" && say "the picture is still on the screen"
+fi
+
+if [ "$fail" = 0 ]; then
+  echo "pass: picture shown in $lines lines, returned after two keys"
+  printf '%s\n' "$shot"
+fi
+exit "$fail"
