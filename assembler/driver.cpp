@@ -98,11 +98,13 @@ void program_name(const char* argv0, char* out, std::size_t size) {
 }
 
 // Closes every file that may still be open and removes the temporary object
-// file. Runs on every exit path; throws nothing.
-void finish() {
+// file. Runs on every exit path; throws nothing. Returns the exit status,
+// which a symbol file that cannot be written back turns into a fatal one.
+int finish(int status) {
     try {
         symbols_flush();
-    } catch (...) {
+    } catch (const KeldExit& e) {
+        status = e.status;
     }
     if (outrel) {
         try {
@@ -130,6 +132,7 @@ void finish() {
     std::fflush(stderr);
     if (exit_registered) exit_clear();
     exit_registered = false;
+    return status;
 }
 
 void run(int argc, char** argv) {
@@ -195,8 +198,7 @@ int keld_main(int argc, char** argv) {
     } catch (const KeldExit& e) {
         status = e.status;
     }
-    finish();
-    return status;
+    return finish(status);
 }
 
 void keld_reset() {
