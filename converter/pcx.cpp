@@ -109,9 +109,10 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
 }
 
 std::int16_t read_pcx(const char* name) {
+    errno = 0;
     std::FILE* f = dos::fopen(name, "rb");
     if (!f) {
-        reason("can't open %s: %s", name, std::strerror(errno));
+        reason("can't open %s: %s", name, std::strerror(errno ? errno : ENOENT));
         return -1;
     }
     std::uint8_t head[PCX_HEADER_SIZE];
@@ -194,9 +195,10 @@ bool verify_file(const char* name, int written, int size) {
         reason("verification failed: %s is not a regular file and can't be read back", name);
         return false;
     }
+    errno = 0;
     std::FILE* f = dos::fopen(name, "rb");
     if (!f) {
-        reason("verification failed: can't open %s again: %s", name, std::strerror(errno));
+        reason("verification failed: can't open %s again: %s", name, std::strerror(errno ? errno : ENOENT));
         return false;
     }
     // One byte more than the buffer holds tells a file that has grown.
@@ -244,9 +246,10 @@ int pcxconv_main(int argc, char** argv) {
     int size = read_pcx(in_name);
     if (size <= 0) return PCX_BAD_INPUT;
 
+    errno = 0;
     std::FILE* out = dos::fopen(out_name, "wb");
     if (!out) {
-        reason("can't create %s: %s", out_name, std::strerror(errno));
+        reason("can't create %s: %s", out_name, std::strerror(errno ? errno : ENOENT));
         return PCX_BAD_OUTPUT;
     }
 

@@ -21,7 +21,7 @@ namespace {
 // What the terminal needs back when the preview ends, also by a signal.
 struct termios saved_termios;
 volatile sig_atomic_t termios_changed = 0;  // standard input is in key mode
-volatile sig_atomic_t screen_switched = 0;  // the alternate screen is shown
+volatile sig_atomic_t screen_fd = -1;       // the terminal showing the alternate screen
 bool handlers_installed = false;
 
 const char enter_graphics[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
@@ -45,9 +45,9 @@ void restore_terminal() {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         termios_changed = 0;
     }
-    if (screen_switched) {
-        write_all(STDOUT_FILENO, leave_graphics, sizeof leave_graphics - 1);
-        screen_switched = 0;
+    if (screen_fd >= 0) {
+        write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
+        screen_fd = -1;
     }
 }
 
@@ -114,19 +114,22 @@ bool screen_pixel(int x, int y) {
 
 void set_graphics_mode() {
     std::memset(cga_screen, 0, sizeof cga_screen);
-    if (::isatty(STDOUT_FILENO)) {
+    // The screen is the terminal of the standard output, or of the standard
+    // error stream when only that one is a terminal (output sent to a file).
+    int fd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+    if (fd >= 0) {
         std::fflush(stdout);
         install_handlers();
-        screen_switched = 1;
-        write_all(STDOUT_FILENO, enter_graphics, sizeof enter_graphics - 1);
+        screen_fd = fd;
+        write_all(fd, enter_graphics, sizeof enter_graphics - 1);
     }
 }
 
 void set_text_mode() {
     std::fflush(stdout);
-    if (screen_switched) {
-        write_all(STDOUT_FILENO, leave_graphics, sizeof leave_graphics - 1);
-        screen_switched = 0;
+    if (screen_fd >= 0) {
+        write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
+        screen_fd = -1;
     }
 }
 
@@ -245,16 +248,17 @@ void wait_key() {
 void show_pattern(const std::uint8_t* data, int size) {
     set_graphics_mode();
     draw_pattern(data, size);
-    if (screen_switched) {
+    const int fd = screen_fd;
+    if (fd >= 0) {
         struct winsize ws;
         int cols = 80, rows = 24;
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             cols = ws.ws_col;
             rows = ws.ws_row;
         }
         std::string picture = render_screen(cols, rows, locale_is_utf8());
-        write_all(STDOUT_FILENO, "\x1b[H", 3);
-        write_all(STDOUT_FILENO, picture.data(), picture.size());
+        write_all(fd, "\x1b[H", 3);
+        write_all(fd, picture.data(), picture.size());
     }
     wait_key();
     set_text_mode();
