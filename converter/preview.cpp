@@ -220,17 +220,16 @@ void wait_key() {
         read_byte(&c);  // a byte, or the end of the input, is the key
         return;
     }
-    struct termios t;
-    bool changed = false;
+    // Key mode: no line editing, no echo, one byte at a time. Signals stay
+    // on, so Ctrl-C still ends the program (restoring the terminal first).
     if (::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
         install_handlers();
-        t = saved_termios;
+        struct termios t = saved_termios;
         t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
         termios_changed = 1;
-        changed = ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
-        if (!changed) termios_changed = 0;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) termios_changed = 0;
     }
     if (read_byte(&c) == 1 && c == 0x1B) {
         // A function or arrow key sends a sequence starting with ESC: take
@@ -239,7 +238,7 @@ void wait_key() {
         while (::poll(&p, 1, 30) > 0 && (p.revents & POLLIN) && read_byte(&c) == 1) {
         }
     }
-    if (changed && termios_changed) {
+    if (termios_changed) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         termios_changed = 0;
     }
