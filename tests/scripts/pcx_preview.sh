@@ -18,7 +18,9 @@ fi
 work=$(mktemp -d)
 sock="pcxconv-test-$$"
 t() { LC_ALL=C.UTF-8 tmux -u -L "$sock" -f /dev/null "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# The server's socket file, removed with the server at the end.
+socket_file() { t display -p '#{socket_path}' 2>/dev/null; }
+trap 'sf=$(socket_file); t kill-server 2>/dev/null; [ -n "$sf" ] && rm -f "$sf"; rm -rf "$work"' EXIT
 cp "$srcdir/examples/DEMO.PCX" "$work/"
 
 fail=0
