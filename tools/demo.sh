@@ -14,6 +14,6 @@ echo
 ls -l DEMO.BIN DEMO.LST
 echo "== the first lines of the listing (demo/DEMO.LST)"
 head -n 20 DEMO.LST
-echo "== pcxconv DEMO.PCX DEMO.PAT C"
-../build/pcxconv DEMO.PCX DEMO.PAT C
+echo "== pcxconv DEMO.PCX DEMO.PAT C D (compress, then preview: two keys)"
+../build/pcxconv DEMO.PCX DEMO.PAT C D
 ls -l DEMO.PAT
