@@ -1,0 +1,3 @@
+	DB 0
+	INCLUDE sub.inc
+	END

@@ -1,0 +1,8 @@
+	NOP
+	LDI 5
+	HI€
+	LOST
+	STOP
+	LATE
+été:	NOP
+	END

@@ -1,0 +1,3 @@
+	NOP
+	INCLUDE ping.inc
+	END
