@@ -206,7 +206,13 @@ int primary(std::int32_t* v, std::int16_t* t) {
                 if (gotxr) rederr();  // defined here, yet written as external
             }
         } else if (gotxr) {
+            // A new external reference: its record is marked external, so that
+            // the next reference (pass 2 meets every one again) finds an
+            // external and not a symbol defined here.
             addsym();
+            lbl_value = 0;
+            lbl_flag = 0x08;
+            stupdate();
             *t = 8;
         } else {
             underr();

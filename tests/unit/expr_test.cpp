@@ -473,8 +473,8 @@ TEST_F(ExprSymbolTest, ExternalReferences) {
     };
     run(known);
 
-    // A new name written with "#": a record with value 0 and flags 0, and an
-    // external reference of type 8.
+    // A new name written with "#": a record with value 0 and the external
+    // flag, and an external reference of type 8.
     int before = stn;
     EXPECT_EQ(eval("NEW#+4"), 1);
     EXPECT_EQ(value, 4);
@@ -484,16 +484,16 @@ TEST_F(ExprSymbolTest, ExternalReferences) {
     set_name("NEW");
     ASSERT_EQ(stfind(), 1);
     EXPECT_EQ(lbl_value, 0);
-    EXPECT_EQ(lbl_flag, 0);
+    EXPECT_EQ(lbl_flag, 0x08);
     symbols_flush();
     EXPECT_EQ(std::filesystem::file_size("keldsym.sym"), (std::uintmax_t)(39 * stn));
 
-    // Nothing marks the new record as external, so a second "#" reference
-    // finds a symbol defined here.
+    // The next reference, as pass 2 makes it, finds the external again:
+    // no report and no new record.
     EXPECT_EQ(eval("NEW##"), 1);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(type, 0);
-    EXPECT_EQ(lerr, REDEF);
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(lerr, 0);
     EXPECT_EQ(stn, before + 1);
 }
 
