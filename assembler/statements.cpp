@@ -109,9 +109,10 @@ void expression_item(int sz) {
     ep = lp;
     expr(&field, &type);
     lp = ep;
-    // An item that the evaluator could not read at all is stepped over as pass
-    // 1 steps over it, so that both passes see the same items.
-    if (lp == start) skip_item();
+    // An item that the evaluator could not read to its comma or to the end of
+    // the statement is stepped over as pass 1 steps over it, so that both
+    // passes see the same items and reserve the same bytes.
+    if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
     type &= 3;
     if (type == 0) {
         genabs(sz);

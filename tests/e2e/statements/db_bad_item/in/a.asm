@@ -1,0 +1,3 @@
+ DB 'A'+1, 2
+L: DW L
+ END
