@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Hostile input: instruction profiles far beyond the usual. A profile of
+# 10,000 lines loads its first 255 entries and ignores the rest; a profile
+# line is read in parts of 254 characters, so a field of 1,000 characters
+# leaves a part without the blank that ends a field, and loading stops there;
+# a mnemonic of more than 10 characters is refused and loading goes on; a
+# number with 230 leading zeros is read like any other.
+#
+# usage: hostile_profile.sh BINDIR SRCDIR
+set -u
+keld=$(cd "$1" && pwd)/keld
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+say() { printf '%s\n' "$*" >&2; }
+rep() { printf "%*s" "$2" "" | tr " " "$1"; }
+progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
+hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' ' | sed 's/../\\x&/g')"; }
+banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
+
+check() {
+  if ! cmp -s "$2" "$1"; then
+    say "$3: $1 differs from what is expected"
+    cmp "$2" "$1" | head -3 >&2
+    fail=1
+  fi
+}
+
+# Runs keld on the source $2 (text) with the profile already in place; $1
+# names the test. Then checks the status ($3) and, for a clean run, the image
+# ($4, hex); for a run with errors, the standard output, given as the
+# remaining arguments "LINE:MESSAGES".
+run() {
+  local name=$1 text=$2 want_status=$3 image=$4
+  shift 4
+  rm -f A.ASM A.BIN A.OBJ
+  printf '%s' "$text" > A.ASM
+  env -i SOURCE_DATE_EPOCH=920617449 PATH=/usr/bin:/bin "$keld" A > out 2> err
+  local status=$?
+  [ "$status" = "$want_status" ] || { say "$name: status $status, expected $want_status"; fail=1; }
+  if [ "$want_status" = 0 ]; then
+    hexfile "$image" > want
+    check A.BIN want "$name: image"
+    printf '%s\n! No error detected' "$banner" > want
+    check err want "$name: standard error"
+    return
+  fi
+  local -a lines
+  mapfile -t lines < A.ASM
+  local n=${#lines[@]} i e
+  {
+    for ((i = 1; i <= n; i++)); do progress A.ASM 1 $i; done
+    for ((i = 1; i <= n; i++)); do
+      progress A.ASM 2 $i
+      for e in "$@"; do
+        [ "${e%%:*}" = "$i" ] && printf 'A.ASM(%d): %s-> %s\n\r\n' $i "${e#*:}" "${lines[i - 1]}"
+      done
+    done
+    printf '\n'
+  } > want
+  check out want "$name: standard output"
+  printf '%s\a ! Error(s) detected\n' "$banner" > want
+  check err want "$name: standard error"
+}
+
+# --- A profile of 10,000 lines: an 11-character mnemonic (refused, not
+# counted), then comment, blank and entry lines by turns; the entries are M0
+# to M4999 with the opcode k mod 256. M0 to M254 are loaded, M255 is not.
+{
+  printf 'ABCDEFGHIJK 01 01 00 \n'
+  for ((i = 1; i < 10000; i++)); do
+    if ((i % 2 == 0)); then
+      ((i % 4 == 0)) && printf '; line %d\n' $i || printf '\n'
+    else
+      k=$(((i - 1) / 2))
+      printf 'M%d %X 01 00 \n' $k $((k % 256))
+    fi
+  done
+} > INTER.PRO
+[ "$(wc -l < INTER.PRO)" = 10000 ] || { say "the profile has not 10,000 lines"; fail=1; }
+run "10,000 lines" $'\tM0\n\tm254\n\tM17\n\tEND\n' 0 '00 FE 11'
+run "10,000 lines, entries not loaded" $'\tM254\n\tM255\n\tABCDEFGHIJK\n\tEND\n' 1 '' \
+  '2:! Bad Operation  ' '3:! Bad Operation  '
+
+# --- A comment of 1,000 characters: the line's first part holds a whole
+# entry, its second part is 254 'c' without a blank, so the load ends there.
+{ printf 'NOP 00 01 00 \nLDI 3E 02 01 ; '; rep c 1000; printf '\nJMP C3 03 02 \n'; } > INTER.PRO
+run "1,000-character comment" $'\tNOP\n\tLDI 5\n\tJMP 1234H\n\tEND\n' 1 '' '3:! Bad Operation  '
+
+# --- A mnemonic of 1,000 characters, and a number of 1,000 digits: the load
+# ends at that line.
+{ printf 'NOP 00 01 00 \n'; rep L 1000; printf ' 01 01 00 \nLDI 3E 02 01 \n'; } > INTER.PRO
+run "1,000-character mnemonic" $'\tNOP\n\tLDI 5\n\tEND\n' 1 '' '2:! Bad Operation  '
+{ printf 'NOP 00 01 00 \nLDI '; rep 0 998; printf '3E 02 01 \nJMP C3 03 02 \n'; } > INTER.PRO
+run "1,000-character number" $'\tNOP\n\tLDI 5\n\tJMP 0\n\tEND\n' 1 '' '2:! Bad Operation  ' '3:! Bad Operation  '
+
+# --- Long fields that fit into one part: a 240-character mnemonic is
+# refused and loading goes on; 230 leading zeros do not change a number.
+{ rep M 240; printf ' 01 01 00 \nLDI '; rep 0 230; printf '3E 02 01 \n'; } > INTER.PRO
+run "long fields within a part" $'\tLDI 5\n\tEND\n' 0 '3E 05'
+
+exit $fail
