@@ -70,6 +70,17 @@ const char USAGE[] =
 // Set once exit_clear() is to run at the end of the run.
 bool exit_registered = false;
 
+// Set once a listing that did not reach its file has been reported.
+bool listing_failure_reported = false;
+
+// Flushes the listing file; false when some of it did not reach the file.
+bool listing_written() { return std::fflush(stdlst) == 0 && !std::ferror(stdlst); }
+
+void report_listing_failure() {
+    std::fprintf(stderr, "! Write Error in Listing File %s\n", lstfn);
+    listing_failure_reported = true;
+}
+
 // Copies at most size - 1 bytes of src into dst and ends them with a NUL.
 void copy_bounded(char* dst, const char* src, std::size_t size) {
     std::size_t n = std::strlen(src);
@@ -126,7 +137,16 @@ int finish(int status) {
             inc_fd[i] = nullptr;
         }
     include = 0;
-    if (stdlst && stdlst != stdout) std::fclose(stdlst);
+    if (stdlst && stdlst != stdout) {
+        // A listing that is not all on disk never ends in success, and is
+        // reported on standard error: whatever was meant for it is lost.
+        bool written = listing_written();
+        if (std::fclose(stdlst) != 0) written = false;
+        if (!written && !listing_failure_reported) {
+            report_listing_failure();
+            if (status == EXIT_OK) status = EXIT_ERRORS;
+        }
+    }
     stdlst = stdout;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -163,6 +183,11 @@ void run(int argc, char** argv) {
 
     pass1(argc, argv);
     pass2(argc, argv);
+    // A listing that cannot be written fails the run as an object file does.
+    if (list && !listing_written()) {
+        report_listing_failure();
+        err = 1;
+    }
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);
@@ -219,6 +244,7 @@ void keld_reset() {
     lin = 0;
     eom = defmode = expmode = 0;
     exit_registered = false;
+    listing_failure_reported = false;
 
     diagnostics_reset();
     scanner_reset();
@@ -368,7 +394,8 @@ void dopass(int argc, char** argv) {
     for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
-        srcfd = dos::fopen(srcfn, "r");
+        // A directory or a device is no source file.
+        srcfd = dos::is_file(srcfn) ? dos::fopen(srcfn, "r") : nullptr;
         if (!srcfd) {
             std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
                          srcfn);
