@@ -277,16 +277,22 @@ int pcxconv_main(int argc, char** argv) {
     ok = std::fflush(out) == 0 && ok;
     int saved = errno;
     ok = std::fclose(out) == 0 && ok;
+    // The "Done" line counts the bytes handed to the write, whether or not
+    // they reached the file; a failure is told on the standard error stream
+    // and by the exit status, and the run goes on to the preview all the same.
+    std::printf("Done, file is %d bytes long\r\n", written);
+    int status = PCX_OK;
     if (!ok) {
         if (saved == 0) saved = errno;
         reason("can't write %s: %s", out_name, saved ? std::strerror(saved) : "write failed");
-        return PCX_BAD_OUTPUT;
-    }
-    std::printf("Done, file is %d bytes long\r\n", written);
-
-    if (packed) {
-        if (!verify_file(out_name, written, size)) return PCX_NOT_VERIFIED;
-        std::printf("Verified !\r\n");
+        status = PCX_BAD_OUTPUT;
+    } else if (packed) {
+        // A file that could not be written is not read back: it cannot hold
+        // the pattern, and its one reason has been given.
+        if (verify_file(out_name, written, size))
+            std::printf("Verified !\r\n");
+        else
+            status = PCX_NOT_VERIFIED;
     }
 
     if (display) {
@@ -296,7 +302,7 @@ int pcxconv_main(int argc, char** argv) {
         show_pattern(pattern_buffer, PCX_BUFFER_SIZE);
     }
     std::fflush(stdout);
-    return PCX_OK;
+    return status;
 }
 
 }  // namespace pcx
