@@ -2,6 +2,7 @@
 // directives, DS and END.
 #include "statements.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "diagnostics.h"
@@ -260,6 +261,20 @@ void dods(int bump) {
         rngerr();
         return;
     }
+    // Nor may it carry the location counter past 7FFFFFFFH: the image size
+    // would wrap to a negative value and the image come out empty.
+    if (bump && static_cast<std::int64_t>(loc) + field > INT32_MAX) {
+        rngerr();
+        return;
+    }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds only: a reservation of more than 1 MiB, valid as it is,
+    // would take the fuzzer seconds a run; it is refused like one too large.
+    if (field > (1 << 20)) {
+        rngerr();
+        return;
+    }
+#endif
     if (bump) {
         iloc = loc;
         loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(field));

@@ -1,0 +1,4 @@
+	DB 0
+	DS 7FFFFFFFH
+	DB 1
+	END
