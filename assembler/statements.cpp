@@ -80,9 +80,11 @@ void string_item(int sz) {
                 case 't':
                 case '\\': *lp = '\t'; break;
                 default:
-                    // The pair goes; the character after it is taken as it is.
+                    // The pair goes; the character after it is taken as it
+                    // is, the line feed that ends the line too. Only the end
+                    // of the text ends the string here.
                     ++lp;
-                    if (*lp == '\0' || *lp == '\n') return;
+                    if (*lp == '\0') return;
                     break;
             }
         }
@@ -92,9 +94,16 @@ void string_item(int sz) {
 }
 
 // Steps over an item's text up to the next comma or the end of the
-// statement, and over that comma.
+// statement, and over that comma. A character constant ('c' or "c") is one
+// operand to the evaluator, so a comma or semicolon inside it ends nothing
+// here either: pass 1 then sees the same items as pass 2.
 void skip_item() {
-    while (!atend(*lp) && *lp != ',') ++lp;
+    while (!atend(*lp) && *lp != ',') {
+        if ((*lp == '\'' || *lp == '"') && lp[1] != '\0' && lp[2] == *lp)
+            lp += 3;
+        else
+            ++lp;
+    }
     if (*lp == ',') ++lp;
 }
 
