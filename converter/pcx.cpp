@@ -152,11 +152,22 @@ std::int16_t read_pcx(const char* name) {
         std::fclose(f);
         return -1;
     }
+    // The header has been read, yet some files (those of /proc, for one)
+    // report a smaller length: their data cannot be measured.
+    if (length < PCX_HEADER_SIZE) {
+        reason("can't read %s: it reports a length of %ld bytes, less than the %d bytes of its header", name,
+               length, PCX_HEADER_SIZE);
+        std::fclose(f);
+        return -1;
+    }
     std::size_t data = 0;
-    if (std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0)
-        data = std::fread(file_buffer, 1, static_cast<std::size_t>(length - PCX_HEADER_SIZE), f);
-    if (std::ferror(f)) {
-        reason("can't read %s: %s", name, std::strerror(errno));
+    std::size_t want = static_cast<std::size_t>(length - PCX_HEADER_SIZE);
+    if (want > sizeof file_buffer) want = sizeof file_buffer;
+    errno = 0;
+    bool positioned = std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0;
+    if (positioned) data = std::fread(file_buffer, 1, want, f);
+    if (!positioned || std::ferror(f)) {
+        reason("can't read %s: %s", name, errno ? std::strerror(errno) : "read failed");
         std::fclose(f);
         return -1;
     }
