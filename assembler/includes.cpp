@@ -6,6 +6,8 @@
 // closes it and returns to the including file (dopopinc, in the driver).
 #include "includes.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -93,8 +95,13 @@ void dobininc() {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{f};
+    // The bytes the file holds when it is opened, and no more: a file that
+    // grows while it is read (the run's own object file or listing) would
+    // otherwise be read for ever, each byte placed making it longer.
+    struct stat info;
+    const long length = fstat(fileno(f), &info) == 0 ? static_cast<long>(info.st_size) : 0;
     long count = 0;
-    for (int c; (c = std::getc(f)) != EOF;) {
+    for (int c; count < length && (c = std::getc(f)) != EOF;) {
         ++count;
         if (count % 1000 == 0) {
             std::fprintf(stderr, "compiling %12s, Pass:%1d line:%5d", srcfn, pass, static_cast<int>(lin));
