@@ -15,6 +15,7 @@
 #include "dosfs.h"
 #include "driver.h"
 #include "encode.h"
+#include "symbols.h"
 
 int include;
 std::FILE* inc_fd[MAX_INCLUDE];
@@ -69,7 +70,9 @@ void doinc() {
     }
     // The file is opened before the including one is saved, so that a
     // failed open leaves no stream recorded twice for the exit path to close.
-    // A directory or a device is no source file.
+    // A directory or a device is no source file. The symbol file is written
+    // out first, so that an include of it reads every record made so far.
+    symbols_flush();
     std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "r") : nullptr;
     if (!f) {
         std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
@@ -84,6 +87,7 @@ void doinc() {
 
 void dobininc() {
     take_file_name();
+    symbols_flush();  // the symbol file, if that is the one, as it stands now
     std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "rb") : nullptr;
     if (!f) {
         std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn, static_cast<int>(lin),
