@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 #include <unistd.h>
 
@@ -222,6 +223,11 @@ int keld_main(int argc, char** argv) {
         run(argc, argv);
     } catch (const KeldExit& e) {
         status = e.status;
+    } catch (const std::bad_alloc&) {
+        // The symbol table and the lookup indexes grow on the heap; running
+        // out of memory ends the run like a macro buffer that cannot be had.
+        std::fputs("\n! Out of memory\n", stderr);
+        status = EXIT_NOMEM;
     }
     return finish(status);
 }

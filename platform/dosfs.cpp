@@ -83,9 +83,10 @@ std::FILE* fopen(const char* name, const char* mode) {
 }
 
 int remove(const char* name) {
+    // Only files are deleted, as on MS-DOS: never a directory of that name.
     std::string path = resolve(name);
     if (path.empty()) return -1;
-    return std::remove(path.c_str());
+    return ::unlink(path.c_str());
 }
 
 int create(const char* name) {

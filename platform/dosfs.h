@@ -29,7 +29,7 @@ std::string resolve(const std::string& name);
 // fopen() on resolve(name).
 std::FILE* fopen(const char* name, const char* mode);
 
-// remove() on resolve(name); 0 on success.
+// Deletes the file resolve(name) (never a directory); 0 on success.
 int remove(const char* name);
 
 // open(resolve(name), O_WRONLY | O_CREAT | O_TRUNC), the file created with

@@ -69,6 +69,11 @@ TEST_F(PlatformTest, CreateWritesTheExistingFileOfAnotherCase) {
     EXPECT_FALSE(dos::is_file("nothing"));
     EXPECT_EQ(dos::remove("Prog.Obj"), 0);
     EXPECT_FALSE(dos::is_file("prog.obj"));
+    // A directory of the name is no file to delete.
+    ASSERT_EQ(mkdir("keldsym.sym", 0755), 0);
+    EXPECT_NE(dos::remove("keldsym.sym"), 0);
+    struct stat sb;
+    EXPECT_EQ(stat("keldsym.sym", &sb), 0);
 }
 
 TEST_F(PlatformTest, TextInputDropsOnlyTheCarriageReturnBeforeALineFeed) {
