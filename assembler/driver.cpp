@@ -74,6 +74,12 @@ bool exit_registered = false;
 // Set once a listing that did not reach its file has been reported.
 bool listing_failure_reported = false;
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Lines processed in this run, both passes (fuzz builds only).
+long fuzz_lines = 0;
+constexpr long FUZZ_MAX_LINES = 100000;
+#endif
+
 // Flushes the listing file; false when some of it did not reach the file.
 bool listing_written() { return std::fflush(stdlst) == 0 && !std::ferror(stdlst); }
 
@@ -251,6 +257,9 @@ void keld_reset() {
     eom = defmode = expmode = 0;
     exit_registered = false;
     listing_failure_reported = false;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    fuzz_lines = 0;
+#endif
 
     diagnostics_reset();
     scanner_reset();
@@ -347,6 +356,11 @@ void process_line() {
     for (;;) {
         ++lin;
         lerr = 0;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Fuzz builds only: include files that include others many times
+        // each multiply into more lines than a fuzzer can wait for.
+        if (++fuzz_lines > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
+#endif
         progress_line();
         part1 = 0;
         begline();
