@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "object.h"
 #include "profile.h"
 #include "statements.h"
+#include "test_support.h"
 
 namespace {
 
@@ -42,39 +42,25 @@ const char PROFILE[] =
 
 class EncodeTest : public ::testing::Test {
 protected:
-    std::string dir_;
-    char old_[4096] = {};
-    std::FILE* lst_ = nullptr;
+    testsupport::ScratchDir scratch_{"encode_test_"};
+    testsupport::ListingFile listing_;
 
     void SetUp() override {
         keld_reset();
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        char tmpl[] = "/tmp/encode_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        std::FILE* f = std::fopen("INTER.PRO", "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(PROFILE, f);
-        std::fclose(f);
+        ASSERT_TRUE(scratch_.ok());
+        ASSERT_TRUE(testsupport::write_file("INTER.PRO", PROFILE));
         load();
         ASSERT_EQ(nb_mnemo, 10);
-        st = static_cast<std::uint8_t*>(std::calloc(1, 38));
+        testsupport::alloc_symbol_record();
         rel_handle = ::open("T.OBJ", O_RDWR | O_CREAT | O_TRUNC, 0666);
         ASSERT_GE(rel_handle, 0);
-        lst_ = std::tmpfile();
-        stdlst = lst_;
+        ASSERT_NE(listing_.open(), nullptr);
         pass = 2;
     }
     void TearDown() override {
         ::close(rel_handle);
         rel_handle = -1;
-        stdlst = stdout;
-        std::fclose(lst_);
         keld_reset();
-        ASSERT_EQ(chdir(old_), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // The object bytes written since the last call.
@@ -90,13 +76,7 @@ protected:
         ::lseek(rel_handle, 0, SEEK_SET);
         return b;
     }
-    std::string listed() {
-        std::fflush(lst_);
-        std::string s;
-        std::rewind(lst_);
-        for (int c; (c = std::fgetc(lst_)) != EOF;) s += (char)c;
-        return s;
-    }
+    std::string listed() { return listing_.text(); }
     // One statement as the pass loop hands it over: label first, then the
     // instruction at address `at`.
     int statement(const char* text, std::int32_t at) {
