@@ -3,7 +3,6 @@
 // made by genasc from hand-made object files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "scanner.h"
 #include "statements.h"
 #include "symbols.h"
+#include "test_support.h"
 
 namespace {
 
@@ -37,83 +37,44 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes text_bytes(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
+using testsupport::exit_status;
+using testsupport::FileSizeLimit;
+
 class ObjectTest : public ::testing::Test {
 protected:
-    std::string dir_;
-    char old_[4096] = {};
-    std::FILE* lst_ = nullptr;
+    testsupport::ScratchDir scratch_{"object_test_"};
+    testsupport::ListingFile listing_;
+    std::FILE* lst_ = nullptr;  // listing_'s file, which some tests empty
 
     void SetUp() override {
         keld_reset();
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        char tmpl[] = "/tmp/object_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        st = static_cast<std::uint8_t*>(std::calloc(1, 38));
-        lst_ = std::tmpfile();
-        stdlst = lst_;
+        ASSERT_TRUE(scratch_.ok());
+        testsupport::alloc_symbol_record();
+        lst_ = listing_.open();
+        ASSERT_NE(lst_, nullptr);
         pass = 2;
     }
     void TearDown() override {
         if (rel_handle >= 0) ::close(rel_handle);
         rel_handle = -1;
-        stdlst = stdout;
-        std::fclose(lst_);
         keld_reset();
-        ASSERT_EQ(chdir(old_), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     void open_object(const char* name = "T.OBJ") {
         rel_handle = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
         ASSERT_GE(rel_handle, 0);
     }
-    static Bytes file_bytes(const char* name) {
-        Bytes b;
-        std::FILE* f = std::fopen(name, "rb");
-        if (!f) return b;
-        for (int c; (c = std::fgetc(f)) != EOF;) b.push_back((std::uint8_t)c);
-        std::fclose(f);
-        return b;
-    }
-    static void write_file(const char* name, const Bytes& b) {
-        std::FILE* f = std::fopen(name, "wb");
-        ASSERT_NE(f, nullptr);
-        if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
-    std::string listed() {
-        std::fflush(lst_);
-        std::string s;
-        std::rewind(lst_);
-        for (int c; (c = std::fgetc(lst_)) != EOF;) s += (char)c;
-        return s;
-    }
+    static Bytes file_bytes(const char* name) { return testsupport::read_bytes(name); }
+    static void write_file(const char* name, const Bytes& b) { ASSERT_TRUE(testsupport::write_file(name, b)); }
+    std::string listed() { return listing_.text(); }
     static int count_errors(const std::string& s) {
         int n = 0;
         for (std::size_t p = s.find(WRITE_ERROR); p != std::string::npos; p = s.find(WRITE_ERROR, p + 1))
             ++n;
         return n;
     }
-    template <class F>
-    static int exit_status(F f) {
-        try {
-            f();
-        } catch (const KeldExit& e) {
-            return e.status;
-        }
-        return -1;
-    }
     static void define(const char* s, std::int32_t value, std::uint16_t flags) {
-        int i = 0;
-        for (; s[i] && i < 32; ++i) stsym[i] = (signed char)s[i];
-        stsym[i] = 0;
-        if (!stfind()) addsym();
-        lbl_value = value;
-        lbl_flag = flags;
-        stupdate();
+        testsupport::define_symbol(s, value, flags);
     }
 };
 
@@ -277,26 +238,6 @@ TEST_F(ObjectTest, WriteErrorOncePerFailedByte) {
     }
     EXPECT_EQ(outrel_failed, 1);
 }
-
-// Lowers the file size limit for the scope, with SIGXFSZ ignored.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 // Writes that stop in the middle of an item, also where the item spans two
 // fillings of the buffer.
