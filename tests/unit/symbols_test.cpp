@@ -2,8 +2,6 @@
 // lookups, appends and updates, the case rule, the first record of a name
 // winning, and the fatal stops when the file cannot be created or written.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,49 +17,34 @@
 #include "driver.h"
 #include "scanner.h"
 #include "symbols.h"
+#include "test_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using testsupport::exit_status;
+using testsupport::FileSizeLimit;
+
 class SymbolFileTest : public ::testing::Test {
 protected:
-    std::string dir_;
-    char old_[4096] = {};
-    std::FILE* lst_ = nullptr;
+    testsupport::ScratchDir scratch_{"symbols_test_"};
+    testsupport::ListingFile listing_;
 
     void SetUp() override {
         keld_reset();
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        char tmpl[] = "/tmp/symbols_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        st = static_cast<std::uint8_t*>(std::calloc(1, 38));
-        lst_ = std::tmpfile();
-        stdlst = lst_;
+        ASSERT_TRUE(scratch_.ok());
+        testsupport::alloc_symbol_record();
+        ASSERT_NE(listing_.open(), nullptr);
     }
     void TearDown() override {
-        stdlst = stdout;
-        std::fclose(lst_);
         keld_reset();  // closes the file and frees st
-        ASSERT_EQ(chdir(old_), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
-    static void name(const char* s) {
-        int i = 0;
-        for (; s[i] && i < 32; ++i) stsym[i] = (signed char)s[i];
-        stsym[i] = 0;
-    }
+    static void name(const char* s) { testsupport::set_stsym(s); }
     // The creator's pattern: find or append, then set value and flags.
     static void define(const char* s, std::int32_t value, std::uint16_t flags) {
-        name(s);
-        if (!stfind()) addsym();
-        lbl_value = value;
-        lbl_flag = flags;
-        stupdate();
+        testsupport::define_symbol(s, value, flags);
     }
     static Bytes record(const char* s, std::int32_t value, std::uint16_t flags) {
         Bytes r(39, 0);
@@ -72,52 +55,8 @@ protected:
         r[38] = (std::uint8_t)(flags >> 8);
         return r;
     }
-    static Bytes file_bytes() {
-        Bytes b;
-        std::FILE* f = std::fopen("keldsym.sym", "rb");
-        if (!f) return b;
-        for (int c; (c = std::fgetc(f)) != EOF;) b.push_back((std::uint8_t)c);
-        std::fclose(f);
-        return b;
-    }
-    std::string listed() {
-        std::fflush(lst_);
-        std::string s;
-        std::rewind(lst_);
-        for (int c; (c = std::fgetc(lst_)) != EOF;) s += (char)c;
-        return s;
-    }
-    // Runs f and returns the status of the KeldExit it throws, or -1.
-    template <class F>
-    static int exit_status(F f) {
-        try {
-            f();
-        } catch (const KeldExit& e) {
-            return e.status;
-        }
-        return -1;
-    }
-};
-
-// Lowers the file size limit for the scope (SIGXFSZ ignored, so that a
-// write past the limit fails with EFBIG instead of killing the process).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
+    static Bytes file_bytes() { return testsupport::read_bytes("keldsym.sym"); }
+    std::string listed() { return listing_.text(); }
 };
 
 TEST_F(SymbolFileTest, FirstLookupFindsNothingAndCreatesNoFile) {
