@@ -17,23 +17,21 @@
 
 #include "driver.h"
 #include "profile.h"
+#include "test_support.h"
 
 namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
+    testsupport::ScratchDir scratch_{"profile_test_"};
     std::string dir_;
-    char old_[4096] = {};
     std::string old_path_;
     bool had_path_ = false;
 
     void SetUp() override {
         keld_reset();
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        char tmpl[] = "/tmp/profile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.path();
         if (const char* p = std::getenv("PATH")) {
             had_path_ = true;
             old_path_ = p;
@@ -41,17 +39,11 @@ protected:
         setenv("PATH", "/nonexistent", 1);
     }
     void TearDown() override {
-        ASSERT_EQ(chdir(old_), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
         if (had_path_) setenv("PATH", old_path_.c_str(), 1);
         keld_reset();
     }
     static void write_file(const std::string& name, const std::string& bytes) {
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(testsupport::write_file(name, bytes));
     }
     int load_text(const std::string& text) {
         write_file("INTER.PRO", text);
