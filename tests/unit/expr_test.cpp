@@ -1,7 +1,6 @@
 // The expression evaluator: precedence, arithmetic, prefix operators, the
 // value type with its relocation rules, and every error it raises.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "expr.h"
 #include "scanner.h"
 #include "symbols.h"
+#include "test_support.h"
 
 namespace {
 
@@ -367,35 +367,22 @@ namespace {
 
 class ExprSymbolTest : public ::testing::Test {
 protected:
+    testsupport::ScratchDir scratch_{"expr_test_"};  // the symbol file goes to the current directory
+
     void SetUp() override {
         keld_reset();
-        ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-        char tmpl[] = "/tmp/expr_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);  // the symbol file goes to the current directory
-        st = static_cast<std::uint8_t*>(std::calloc(1, 38));
+        ASSERT_TRUE(scratch_.ok());
+        testsupport::alloc_symbol_record();
         iloc = HERE;
     }
     void TearDown() override {
         keld_reset();
         iloc = 0;
-        ASSERT_EQ(chdir(old_), 0);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    static void set_name(const char* s) {
-        int i = 0;
-        for (; s[i] && i < 32; ++i) stsym[i] = (signed char)s[i];
-        stsym[i] = 0;
-    }
+    static void set_name(const char* s) { testsupport::set_stsym(s); }
     // Creates or changes a symbol the way its creators do.
     static void define(const char* s, std::int32_t v, std::uint16_t flags) {
-        set_name(s);
-        if (!stfind()) addsym();
-        lbl_value = v;
-        lbl_flag = flags;
-        stupdate();
+        testsupport::define_symbol(s, v, flags);
     }
     int eval(const char* text) {
         buf = text;
@@ -415,8 +402,6 @@ protected:
             EXPECT_EQ(lerr, c.errors) << where;
         }
     }
-    char old_[4096] = {};
-    std::string dir_;
     std::string buf;
     std::int32_t value = 0;
     std::int16_t type = 0;
