@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "clock.h"
 #include "dosfs.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,25 +17,15 @@ namespace {
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/platformXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        ASSERT_TRUE(getcwd(old_, sizeof old_));
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.path();
     }
     static void write(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_TRUE(testsupport::write_file(path, text)) << path;
     }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string read(const std::string& path) { return testsupport::read_text(path); }
+    testsupport::ScratchDir scratch_{"platform_test_"};
     std::string dir_;
-    char old_[4096];
 };
 
 TEST_F(PlatformTest, ResolveMatchesEachComponentWithoutRegardToCase) {
