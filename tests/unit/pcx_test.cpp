@@ -14,6 +14,7 @@
 
 #include "pack.h"
 #include "pcx.h"
+#include "test_support.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,27 +49,22 @@ Bytes pattern(int n) { return Bytes(pcx::pattern_buffer, pcx::pattern_buffer + n
 
 class PcxTest : public ::testing::Test {
 protected:
+    // The pictures go into a scratch directory named by their full path.
+    testsupport::ScratchDir scratch_{"pcx_test_", testsupport::ScratchDir::Enter::no};
     std::string dir;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/pcx_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(scratch_.ok());
+        dir = scratch_.path();
         std::memset(pcx::file_buffer, 0, sizeof pcx::file_buffer);
         std::memset(pcx::picture_buffer, 0, sizeof pcx::picture_buffer);
         std::memset(pcx::pattern_buffer, 0, sizeof pcx::pattern_buffer);
         std::memset(pcx::verify_buffer, 0, sizeof pcx::verify_buffer);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     std::string file(const std::string& name, const Bytes& bytes) {
         std::string path = dir + "/" + name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        EXPECT_TRUE(testsupport::write_file(path, bytes)) << path;
         return path;
     }
 
