@@ -11,47 +11,33 @@
 #include "encode.h"
 #include "includes.h"
 #include "listing.h"
+#include "test_support.h"
 
 namespace {
 
 class ListingTest : public ::testing::Test {
 protected:
-    std::FILE* out = nullptr;
+    testsupport::ListingFile listing_;
 
     void SetUp() override {
         keld_reset();
         setenv("SOURCE_DATE_EPOCH", "920617449", 1);
-        out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        stdlst = out;
+        ASSERT_NE(listing_.open(), nullptr);
         list = 1;
         pass = 2;
         std::strcpy(srcfn, "C:\\SRC\\PROG.ASM");
         lline = 10;  // inside page 1, so no header unless a test wants one
         lpage = 1;
     }
-    void TearDown() override {
-        stdlst = stdout;
-        std::fclose(out);
-        keld_reset();
-    }
+    void TearDown() override { keld_reset(); }
     // An empty stream and page state, for the next case of a table.
     void restart() {
-        std::fclose(out);
-        out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        stdlst = out;
+        ASSERT_NE(listing_.open(), nullptr);
         lline = 10;
         lpage = 1;
     }
     // Everything written so far.
-    std::string text() {
-        std::fflush(out);
-        std::string s;
-        std::rewind(out);
-        for (int c; (c = std::fgetc(out)) != EOF;) s += static_cast<char>(c);
-        return s;
-    }
+    std::string text() { return listing_.text(); }
     void set_line(const char* s) {
         std::strncpy(line, s, sizeof line - 1);
         line[sizeof line - 1] = 0;
