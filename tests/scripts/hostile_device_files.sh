@@ -4,7 +4,7 @@
 # or binary include file that is no regular file cannot be opened, with the
 # message of its kind and status 7, and INTER.PRO that is none is not found.
 #
-# usage: hostile_special_files.sh BINDIR SRCDIR
+# usage: hostile_device_files.sh BINDIR SRCDIR
 set -u
 keld=$(cd "$1" && pwd)/keld
 work=$(mktemp -d)
