@@ -8,6 +8,7 @@
 // not named on the command line can still be reached through INCLUDE and
 // BINCLUDE.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char tmpl[] = "/tmp/keldfuzzXXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     workdir = tmpl;
-    if (chdir(workdir.c_str()) != 0) std::abort();
     // The progress line would only slow the fuzzer down; standard error stays
     // open for the fuzzer's own reports.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
@@ -72,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     parts.push_back(rest.substr(pos));
 
+    // The run happens inside the private directory; the fuzzer's own paths
+    // (corpus, artifacts) stay relative to the directory it was started in.
+    int home = open(".", O_RDONLY | O_DIRECTORY);
+    if (home < 0 || chdir(workdir.c_str()) != 0) std::abort();
+
     static const char* const names[] = {"INTER.PRO", "A.ASM", "B.ASM", "C.ASM", "D.ASM"};
     clear_dir();
     for (std::size_t i = 0; i < parts.size(); ++i) write_file(names[i], parts[i]);
@@ -88,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(nullptr);
         keld_main(static_cast<int>(args.size()), argv.data());
     }
+    if (fchdir(home) != 0) std::abort();
+    close(home);
     return 0;
 }
