@@ -63,7 +63,53 @@ long now_ms() {
     return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void write_progress();
+// Appends `text` formatted as "%12.12s" (at most 12 characters, right-aligned
+// in 12 places) at `out`; returns the new end.
+char* put_field12(char* out, const char* text) {
+    std::size_t n = strnlen(text, 12);
+    std::memset(out, ' ', 12 - n);
+    std::memcpy(out + 12 - n, text, n);
+    return out + 12;
+}
+
+void write_progress() {
+    // The progress line is written for every line of both passes, so it is
+    // put together by hand rather than through printf.
+    const char* name = srcfn;
+    std::size_t len = std::strlen(name);
+    if (len > 12) name += len - 12;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+
+    char buf[128];
+    char* out = buf;
+    std::memcpy(out, "compiling ", 10);
+    out = put_field12(out + 10, name);
+    std::memcpy(out, ", Pass:", 7);
+    out += 7;
+    *out++ = static_cast<char>('0' + (pass % 10));
+    std::memcpy(out, " line:", 6);
+    out += 6;
+    char digits[12];
+    int nd = 0;
+    std::uint32_t n = static_cast<std::uint32_t>(lin < 0 ? 0 : lin);
+    do {
+        digits[nd++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (int i = nd; i < 5; ++i) *out++ = ' ';
+    while (nd) *out++ = digits[--nd];
+    if (include) {
+        std::memcpy(out, " include file: ", 15);
+        out = put_field12(out + 15, inc_fn);
+    } else {
+        std::memset(out, ' ', 30);
+        out += 30;
+    }
+    *out++ = '\r';
+    fwrite_unlocked(buf, 1, static_cast<std::size_t>(out - buf), stdout);
+    if (progress_tty) std::fflush(stdout);
+}
 
 const char USAGE[] =
     "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
@@ -443,24 +489,6 @@ void dopopinc() {
     lin = inc_lin[include];
 }
 
-namespace {
-
-// Appends `text` formatted as "%12.12s" (at most 12 characters, right-aligned
-// in 12 places) at `out`; returns the new end.
-char* put_field12(char* out, const char* text) {
-    std::size_t n = strnlen(text, 12);
-    std::memset(out, ' ', 12 - n);
-    std::memcpy(out + 12 - n, text, n);
-    return out + 12;
-}
-
-}  // namespace
-
-namespace {
-
-
-}  // namespace
-
 void progress_line() {
     if (progress_tty) {
         long now = now_ms();
@@ -480,49 +508,6 @@ void progress_flush() {
         write_progress();
     }
 }
-
-namespace {
-
-void write_progress() {
-    // The progress line is written for every line of both passes, so it is
-    // put together by hand rather than through printf.
-    const char* name = srcfn;
-    std::size_t len = std::strlen(name);
-    if (len > 12) name += len - 12;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-
-    char buf[128];
-    char* out = buf;
-    std::memcpy(out, "compiling ", 10);
-    out = put_field12(out + 10, name);
-    std::memcpy(out, ", Pass:", 7);
-    out += 7;
-    *out++ = static_cast<char>('0' + (pass % 10));
-    std::memcpy(out, " line:", 6);
-    out += 6;
-    char digits[12];
-    int nd = 0;
-    std::uint32_t n = static_cast<std::uint32_t>(lin < 0 ? 0 : lin);
-    do {
-        digits[nd++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    for (int i = nd; i < 5; ++i) *out++ = ' ';
-    while (nd) *out++ = digits[--nd];
-    if (include) {
-        std::memcpy(out, " include file: ", 15);
-        out = put_field12(out + 15, inc_fn);
-    } else {
-        std::memset(out, ' ', 30);
-        out += 30;
-    }
-    *out++ = '\r';
-    fwrite_unlocked(buf, 1, static_cast<std::size_t>(out - buf), stdout);
-    if (progress_tty) std::fflush(stdout);
-}
-
-}  // namespace
 
 std::int32_t getint(const std::uint8_t* p) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
