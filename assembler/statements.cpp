@@ -153,7 +153,6 @@ void dolabel() {
         }
         if (!found_it) addsym();
         int flags = gotep ? (F_LABEL | F_ENTRY | 1) : (F_LABEL | 1);
-        set_cur(loc, flags);
         lbl_value = loc;
         lbl_flag = static_cast<std::uint16_t>(flags);
         stupdate();
@@ -196,7 +195,6 @@ void doval(int set) {
         value = field;
         flags = ((set & 0xFF) | type) & 0xFF;
     }
-    set_cur(value, flags);
     lbl_value = value;
     lbl_flag = static_cast<std::uint16_t>(flags);
     stupdate();

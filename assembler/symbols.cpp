@@ -207,10 +207,7 @@ int stfind() {
     lbl_value = getint(r + VALUE_AT);
     lbl_flag = (std::uint16_t)(r[FLAGS_AT] | r[FLAGS_AT + 1] << 8);
     lbl_offset = k * SYM_RECORD;
-    if (st) {
-        putint(st + VALUE_AT, lbl_value);
-        st[FLAGS_AT] = (std::uint8_t)(lbl_flag & 0xFF);
-    }
+    set_cur(lbl_value, lbl_flag);
     return 1;
 }
 
@@ -243,10 +240,7 @@ int stupdate() {
     std::int32_t k = lbl_offset / SYM_RECORD;
     mark_dirty(k);
     if ((lbl_offset + SYM_RECORD - 1) / SYM_RECORD != k) mark_dirty(k + 1);
-    if (st) {
-        putint(st + VALUE_AT, lbl_value);
-        st[FLAGS_AT] = (std::uint8_t)(lbl_flag & 0xFF);
-    }
+    set_cur(lbl_value, lbl_flag);
     if (owed >= FLUSH_AT) write_back_or_stop();
     return 1;
 }

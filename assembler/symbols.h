@@ -16,8 +16,14 @@ extern std::int32_t lbl_offset;
 extern std::int32_t lbl_offset1;
 extern int stn;  // records in the file
 
+// Finds the name in stsym: lbl_value, lbl_flag and lbl_offset of its first
+// record, also copied into the current symbol; 0 when there is none.
 int stfind();
+// Appends a record for the name in stsym (value and flags 0); lbl_offset
+// gets its offset.
 void addsym();
+// Writes lbl_value and lbl_flag into the record at lbl_offset, and into the
+// current symbol (the low byte of the flags).
 int stupdate();
 
 // Value and flags of the current symbol.
