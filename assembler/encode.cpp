@@ -1,7 +1,7 @@
 // Machine instructions: sized in pass 1 from the profile's numbers, encoded in
-// pass 2 operand by operand; and the two emitters through which every byte
-// of code and data leaves: genabs (absolute bytes) and genrel (relocatable
-// 16-bit words).
+// pass 2 operand by operand; the two emitters through which every byte of
+// code and data leaves: genabs (absolute bytes) and genrel (relocatable
+// 16-bit words); and gendata, one data item for either pass.
 #include "encode.h"
 
 #include "diagnostics.h"
@@ -113,6 +113,17 @@ void genrel(int sz) {
         sz -= 2;
         if (sz <= 0) break;
         field = (std::int32_t)(std::int16_t)((std::uint32_t)field >> 16);
+    }
+}
+
+void gendata(std::int32_t v, int sz) {
+    if (pass == 2) {
+        field = v;
+        genabs(sz);
+        iloc = add32(iloc, sz);
+    } else {
+        loc = add32(loc, sz);
+        iloc = loc;
     }
 }
 

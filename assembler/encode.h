@@ -14,6 +14,9 @@ int domach();
 void domac2(const std::uint16_t* fmt);
 void genabs(int sz);
 void genrel(int sz);
+// One data item of `sz` bytes with the value `v`: emitted through genabs in
+// pass 2, "$" moving past it; counted in pass 1.
+void gendata(std::int32_t v, int sz);
 
 void encode_reset();
 

@@ -39,24 +39,12 @@ void take_file_name() {
     inc_fn[n] = '\0';
 }
 
-// One byte into the code: listed and written in pass 2, counted in pass 1.
-void place(unsigned char byte) {
-    if (pass == 2) {
-        field = byte;
-        genabs(1);
-        iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + 1u);
-    } else {
-        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + 1u);
-        iloc = loc;
-    }
-}
-
 // The characters of `text` up to the first one below 0x20 or from 0x80,
 // then a zero byte.
 void place_text(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p >= 0x20 && *p < 0x80; ++p)
-        place(*p);
-    place(0);
+        gendata(*p, 1);
+    gendata(0, 1);
 }
 
 }  // namespace
@@ -111,7 +99,7 @@ void dobininc() {
             std::fprintf(stderr, "compiling %12s, Pass:%1d line:%5d", srcfn, pass, static_cast<int>(lin));
             std::fprintf(stderr, " incl: %12.12s (%ld)\r", inc_fn, count);
         }
-        place(static_cast<unsigned char>(c));
+        gendata(static_cast<unsigned char>(c), 1);
     }
 }
 

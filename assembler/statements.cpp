@@ -41,19 +41,6 @@ const Keyword KEYWORDS[] = {
 
 bool stsym_empty() { return stsym[0] == 0; }
 
-// Places one data item of `sz` bytes with the value `v`: emitted in pass 2,
-// counted in pass 1.
-void place(std::int32_t v, int sz) {
-    if (pass == 2) {
-        field = v;
-        genabs(sz);
-        iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + static_cast<std::uint32_t>(sz));
-    } else {
-        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(sz));
-        iloc = loc;
-    }
-}
-
 // A string item at `lp` (on its opening delimiter): one data item per
 // character. Escapes are rewritten in the statement text itself.
 void string_item(int sz) {
@@ -88,7 +75,7 @@ void string_item(int sz) {
                     break;
             }
         }
-        place(static_cast<signed char>(*lp), sz);
+        gendata(static_cast<signed char>(*lp), sz);
         ++lp;
     }
 }
@@ -111,8 +98,7 @@ void skip_item() {
 void expression_item(int sz) {
     if (pass != 2) {
         skip_item();
-        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(sz));
-        iloc = loc;
+        gendata(0, sz);
         return;
     }
     char* start = lp;
