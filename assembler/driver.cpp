@@ -2,7 +2,6 @@
 // files, the progress line, the run summary and the one exit path.
 #include "driver.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -323,7 +322,7 @@ void usage() { error(USAGE); }
 
 int extend(char* fn, const char* ext1, const char* ext2) {
     for (char* p = fn; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        *p = static_cast<char>(ascii_upper(*p));
     if (const char* dot = std::strchr(fn, '.')) {
         if (std::strcmp(dot, ext2) == 0) return 1;
         if (std::strcmp(dot, ext1) == 0) return 0;
@@ -339,7 +338,7 @@ void getsw(int argc, char** argv) {
     char arg[132];
     for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
         if (arg[0] == '-') {
-            int c = std::toupper(static_cast<unsigned char>(arg[1]));
+            int c = ascii_upper(arg[1]);
             if (c == 'L')
                 list = 1;
             else if (c == 'C')

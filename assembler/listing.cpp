@@ -43,7 +43,7 @@ const char* base_name(const char* name) {
 // $MODULE then places it so).
 void upper_inc_fn() {
     for (char* p = inc_fn; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+        *p = static_cast<char>(ascii_upper(*p));
 }
 
 // The file text of the page header: the main source's base name, or, while

@@ -23,6 +23,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "numbers.h"
 #include "scanner.h"
 
 std::uint8_t* mtprev;
@@ -40,8 +41,6 @@ constexpr std::size_t MT_RESERVE = 256;
 std::unordered_map<std::string, std::uint32_t> index_;  // name -> first body line
 std::uint8_t* mtfirst;  // the first entry made, null before
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The field at `s` as an index key: the characters 0x21 to 0x7E up to a
 // ';', upper-cased. The field can match a macro name only when it ends at a
 // blank or at the end of the statement (the rule of fldcmp), and is no
@@ -52,7 +51,7 @@ std::string field_key(const char* s) {
     while (n < 33) {
         unsigned char c = static_cast<unsigned char>(s[n]);
         if (c < 0x21 || c > 0x7E || c == ';') break;
-        key += upper(static_cast<char>(c));
+        key += static_cast<char>(ascii_upper(c));
         ++n;
     }
     int end = static_cast<unsigned char>(s[n]);
@@ -121,7 +120,7 @@ void newmac() {
     mtnext[len] = 0;
     mtnext += len + 1;
     std::string key;
-    for (std::size_t k = 0; k < len; ++k) key += upper(name[k]);
+    for (std::size_t k = 0; k < len; ++k) key += static_cast<char>(ascii_upper(name[k]));
     index_.emplace(key, static_cast<std::uint32_t>(mtnext - mt));
 }
 

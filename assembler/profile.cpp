@@ -58,8 +58,6 @@ void build_index() {
     indexed = nb_mnemo;
 }
 
-inline bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
-
 // Splits off the next field at p: the characters up to the next space. On
 // success the field is NUL-ended in place, *next points behind the spaces
 // that follow it, and the field's start is returned; nullptr when no space
@@ -99,7 +97,7 @@ int load() {
         if (got > 0) buf[got - 1] = '\0';
         // 2. Upper case.
         for (char* p = buf; *p; ++p)
-            if (is_lower((unsigned char)*p)) *p = (char)(*p - 'a' + 'A');
+            *p = (char)ascii_upper(*p);
         // 3. Comment.
         if (char* semi = std::strchr(buf, ';')) *semi = '\0';
         // 4. Leading spaces; an empty line is skipped.
@@ -141,7 +139,7 @@ int get_mnemo(const char* inst) {
     int len = 0;
     for (const unsigned char* p = (const unsigned char*)inst; *p >= 0x21 && *p <= 0x7E; ++p) {
         if (len == MNEMO_MAX) return -1;
-        word[len++] = (char)(is_lower(*p) ? *p - 'a' + 'A' : *p);
+        word[len++] = (char)ascii_upper(*p);
     }
     word[len] = '\0';
     if (indexed != nb_mnemo) build_index();

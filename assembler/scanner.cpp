@@ -17,9 +17,6 @@ namespace {
 // The character under p as a signed byte.
 inline int ch(const char* p) { return (signed char)*p; }
 
-// Upper case of an ASCII letter, whatever casesens says (number suffixes).
-inline int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 // The swap operator: the byte 9C hex (the pound sign of code page 437).
 constexpr int POUND = (signed char)0x9C;
 
@@ -66,10 +63,7 @@ int fldcmp(const char* s, const char* t) {
     return ch(s) - ch(t);
 }
 
-int toupper_(int c) {
-    if (casesens) return c;
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
+int toupper_(int c) { return casesens ? c : ascii_upper(c); }
 
 char* getsym(char* at, int ref) {
     gotlabel = gotxr = gotep = badsym = 0;
@@ -194,12 +188,13 @@ int getnum(char* at) {
     int suffix = 0;
     int n = 0;
     for (;; ++n) {
-        int c = upper(ch(at + n));
+        // Number suffixes are letters of either case, whatever casesens says.
+        int c = ascii_upper(ch(at + n));
         if (c == 'H') { base = HEX; suffix = 1; break; }
         if (c == 'O' || c == 'Q') { base = OCT; suffix = 1; break; }
         if (c == 'R') { base = REAL; suffix = 1; break; }
         if (c == 'B') {
-            int d = upper(ch(at + n + 1));
+            int d = ascii_upper(ch(at + n + 1));
             if (is_hexdigit(d) || d == 'H' || d == 'Q' || d == 'O') continue;
             base = BIN;
             suffix = 1;

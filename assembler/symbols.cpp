@@ -23,6 +23,7 @@
 #include "diagnostics.h"
 #include "dosfs.h"
 #include "driver.h"
+#include "numbers.h"
 #include "scanner.h"
 
 std::uint8_t* stptr;
@@ -63,12 +64,10 @@ std::vector<Slot> slots;
 std::size_t used;
 int index_mode = -1;  // casesens when the index was built
 
-inline int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 std::uint32_t name_hash(const std::uint8_t* s, bool exact) {
     std::uint32_t h = 2166136261u;
     for (int i = 0; i < NAME_FIELD && s[i]; ++i)
-        h = (h ^ (std::uint32_t)(exact ? s[i] : fold(s[i]))) * 16777619u;
+        h = (h ^ (std::uint32_t)(exact ? s[i] : ascii_upper(s[i]))) * 16777619u;
     return h;
 }
 
@@ -76,8 +75,8 @@ bool same_name(const std::uint8_t* a, const std::uint8_t* b, bool exact) {
     for (int i = 0; i < NAME_FIELD; ++i) {
         int x = a[i], y = b[i];
         if (!exact) {
-            x = fold(x);
-            y = fold(y);
+            x = ascii_upper(x);
+            y = ascii_upper(y);
         }
         if (x != y) return false;
         if (x == 0) return true;
