@@ -31,7 +31,6 @@ constexpr int LINE_PART = 254;     // a profile line is read in parts of this si
 // Open-addressing index: slot -> entry index + 1, 0 for an empty slot.
 constexpr int SLOTS = 512;  // a power of two, more than twice MAX_ENTRIES
 std::int16_t slot[SLOTS];
-int indexed = -2;  // nb_mnemo for which the index was built; -2: never built
 
 unsigned hash_of(const char* s) {
     unsigned h = 2166136261u;
@@ -55,7 +54,6 @@ void build_index() {
             h = (h + 1) & (SLOTS - 1);
         }
     }
-    indexed = nb_mnemo;
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -82,7 +80,6 @@ std::uint16_t hex16(const char* s) {
 
 int load() {
     nb_mnemo = -1;
-    indexed = -2;
     std::string path = dos::search_path("INTER.PRO");
     if (path.empty()) return 0;
     std::FILE* f = dos::fopen(path.c_str(), "rb");
@@ -142,7 +139,6 @@ int get_mnemo(const char* inst) {
         word[len++] = (char)ascii_upper(*p);
     }
     word[len] = '\0';
-    if (indexed != nb_mnemo) build_index();
     unsigned h = hash_of(word) & (SLOTS - 1);
     while (slot[h] != 0) {
         int i = slot[h] - 1;
@@ -171,5 +167,5 @@ void profile_reset() {
     std::memset(form, 0, sizeof form);
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
-    indexed = -2;
+    std::memset(slot, 0, sizeof slot);
 }
