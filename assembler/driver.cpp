@@ -460,7 +460,7 @@ void dopass(int argc, char** argv) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
         // A directory or a device is no source file.
-        srcfd = dos::is_file(srcfn) ? dos::fopen(srcfn, "r") : nullptr;
+        srcfd = dos::fopen_file(srcfn, "r");
         if (!srcfd) {
             std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
                          srcfn);

@@ -61,7 +61,7 @@ void doinc() {
     // A directory or a device is no source file. The symbol file is written
     // out first, so that an include of it reads every record made so far.
     symbols_flush();
-    std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "r") : nullptr;
+    std::FILE* f = dos::fopen_file(inc_fn, "r");
     if (!f) {
         std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
         keld_exit(EXIT_FATAL);
@@ -76,7 +76,7 @@ void doinc() {
 void dobininc() {
     take_file_name();
     symbols_flush();  // the symbol file, if that is the one, as it stands now
-    std::FILE* f = dos::is_file(inc_fn) ? dos::fopen(inc_fn, "rb") : nullptr;
+    std::FILE* f = dos::fopen_file(inc_fn, "rb");
     if (!f) {
         std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn, static_cast<int>(lin),
                      inc_fn);

@@ -95,14 +95,28 @@ int create(const char* name) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
 
-bool is_file(const char* name) {
+namespace {
+
+// resolve(name) when that names an existing regular file, else "".
+std::string regular_file(const std::string& name) {
     std::string path = resolve(name);
     struct stat sb;
-    return !path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+    if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return path;
+    return std::string();
+}
+
+}  // namespace
+
+bool is_file(const char* name) { return !regular_file(name).empty(); }
+
+std::FILE* fopen_file(const char* name, const char* mode) {
+    std::string path = regular_file(name);
+    return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
 }
 
 std::string search_path(const char* name) {
-    if (is_file(name)) return resolve(name);
+    std::string found = regular_file(name);
+    if (!found.empty()) return found;
     const char* env = std::getenv("PATH");
     if (!env) return std::string();
     std::string paths = env;
@@ -111,7 +125,8 @@ std::string search_path(const char* name) {
         std::size_t colon = paths.find(':', pos);
         std::string dir = paths.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         std::string candidate = dir.empty() ? std::string(name) : dir + "/" + name;
-        if (is_file(candidate.c_str())) return resolve(candidate);
+        found = regular_file(candidate);
+        if (!found.empty()) return found;
         if (colon == std::string::npos) break;
         pos = colon + 1;
     }

@@ -39,6 +39,11 @@ int create(const char* name);
 // True when resolve(name) names an existing regular file.
 bool is_file(const char* name);
 
+// fopen() on resolve(name) when that names an existing regular file, else
+// nullptr: a directory, FIFO or device is never opened (opening a FIFO would
+// wait for a writer, reading a device might never end).
+std::FILE* fopen_file(const char* name, const char* mode);
+
 // The first of `name` in the current directory, then in each directory of
 // PATH (separated by ':'; an empty entry means the current directory) that
 // names an existing regular file; an empty string when there is none.
