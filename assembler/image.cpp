@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +16,6 @@
 namespace {
 
 constexpr std::size_t CHUNK = 64 * 1024;
-
-bool write_all(int fd, const unsigned char* p, std::size_t len) {
-    while (len > 0) {
-        ssize_t w = ::write(fd, p, len);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        len -= (std::size_t)w;
-    }
-    return true;
-}
 
 [[noreturn]] void fail(const char* msg, std::FILE* in, int out) {
     if (in) std::fclose(in);
@@ -74,7 +62,7 @@ void genasc() {
         std::size_t want = size < (std::int64_t)CHUNK ? (std::size_t)size : CHUNK;
         std::size_t got = std::fread(chunk, 1, want, in);
         if (got == 0) break;
-        if (!write_all(out, chunk, got)) fail("! File error on image file\n", in, out);
+        if (!dos::write_all(out, chunk, got)) fail("! File error on image file\n", in, out);
         size -= (std::int64_t)got;
     }
 

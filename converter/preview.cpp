@@ -12,6 +12,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "dosfs.h"
+
 namespace pcx {
 
 std::uint8_t cga_screen[SCREEN_SIZE];
@@ -27,18 +29,6 @@ bool handlers_installed = false;
 const char enter_graphics[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
 const char leave_graphics[] = "\x1b[?25h\x1b[?1049l";
 
-void write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 // Async-signal-safe: only write() and tcsetattr().
 void restore_terminal() {
     if (termios_changed) {
@@ -46,7 +36,7 @@ void restore_terminal() {
         termios_changed = 0;
     }
     if (screen_fd >= 0) {
-        write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
+        dos::write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
         screen_fd = -1;
     }
 }
@@ -121,14 +111,14 @@ void set_graphics_mode() {
         std::fflush(stdout);
         install_handlers();
         screen_fd = fd;
-        write_all(fd, enter_graphics, sizeof enter_graphics - 1);
+        dos::write_all(fd, enter_graphics, sizeof enter_graphics - 1);
     }
 }
 
 void set_text_mode() {
     std::fflush(stdout);
     if (screen_fd >= 0) {
-        write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
+        dos::write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
         screen_fd = -1;
     }
 }
@@ -256,8 +246,8 @@ void show_pattern(const std::uint8_t* data, int size) {
             rows = ws.ws_row;
         }
         std::string picture = render_screen(cols, rows, locale_is_utf8());
-        write_all(fd, "\x1b[H", 3);
-        write_all(fd, picture.data(), picture.size());
+        dos::write_all(fd, "\x1b[H", 3);
+        dos::write_all(fd, picture.data(), picture.size());
     }
     wait_key();
     set_text_mode();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -112,6 +113,18 @@ bool is_file(const char* name) { return !regular_file(name).empty(); }
 std::FILE* fopen_file(const char* name, const char* mode) {
     std::string path = regular_file(name);
     return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
+}
+
+bool write_all(int fd, const void* p, std::size_t len) {
+    const char* at = static_cast<const char*>(p);
+    while (len > 0) {
+        ssize_t w = ::write(fd, at, len);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        at += w;
+        len -= static_cast<std::size_t>(w);
+    }
+    return true;
 }
 
 std::string search_path(const char* name) {

@@ -44,6 +44,11 @@ bool is_file(const char* name);
 // wait for a writer, reading a device might never end).
 std::FILE* fopen_file(const char* name, const char* mode);
 
+// write() of all `len` bytes at `p` to the descriptor `fd`, going on after a
+// partial or interrupted write; false when a write fails or writes nothing.
+// Calls nothing but write(), so a signal handler may use it.
+bool write_all(int fd, const void* p, std::size_t len);
+
 // The first of `name` in the current directory, then in each directory of
 // PATH (separated by ':'; an empty entry means the current directory) that
 // names an existing regular file; an empty string when there is none.
