@@ -29,16 +29,26 @@ bool handlers_installed = false;
 const char enter_graphics[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
 const char leave_graphics[] = "\x1b[?25h\x1b[?1049l";
 
-// Async-signal-safe: only write() and tcsetattr().
-void restore_terminal() {
+// Standard input back out of key mode. Async-signal-safe, as is
+// leave_screen: only tcsetattr() and write().
+void restore_keys() {
     if (termios_changed) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         termios_changed = 0;
     }
+}
+
+// The terminal back from the alternate screen, the cursor shown.
+void leave_screen() {
     if (screen_fd >= 0) {
         dos::write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
         screen_fd = -1;
     }
+}
+
+void restore_terminal() {
+    restore_keys();
+    leave_screen();
 }
 
 void on_signal(int sig) {
@@ -117,10 +127,7 @@ void set_graphics_mode() {
 
 void set_text_mode() {
     std::fflush(stdout);
-    if (screen_fd >= 0) {
-        dos::write_all(screen_fd, leave_graphics, sizeof leave_graphics - 1);
-        screen_fd = -1;
-    }
+    leave_screen();
 }
 
 void draw_pattern(const std::uint8_t* data, int size) {
@@ -228,10 +235,7 @@ void wait_key() {
         while (::poll(&p, 1, 30) > 0 && (p.revents & POLLIN) && read_byte(&c) == 1) {
         }
     }
-    if (termios_changed) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        termios_changed = 0;
-    }
+    restore_keys();
 }
 
 void show_pattern(const std::uint8_t* data, int size) {
