@@ -108,20 +108,30 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
     return static_cast<std::int16_t>(size);
 }
 
-std::int16_t read_pcx(const char* name) {
+namespace {
+
+// Closes a file when it goes out of scope.
+struct FileCloser {
+    std::FILE* f;
+    ~FileCloser() { std::fclose(f); }
+};
+
+// Reads the header of the PCX file `name` into `head` and the data after it
+// into file_buffer; `data` gets the number of data bytes. False, with the
+// reason given, when the file cannot be used.
+bool read_file(const char* name, std::uint8_t (&head)[PCX_HEADER_SIZE], std::size_t* data) {
     errno = 0;
     std::FILE* f = dos::fopen(name, "rb");
     if (!f) {
         reason("can't open %s: %s", name, std::strerror(errno ? errno : ENOENT));
-        return -1;
+        return false;
     }
-    std::uint8_t head[PCX_HEADER_SIZE];
+    FileCloser closer{f};
     std::size_t got = std::fread(head, 1, sizeof head, f);
     const char* why = nullptr;
     if (std::ferror(f)) {
         reason("can't read %s: %s", name, std::strerror(errno));
-        std::fclose(f);
-        return -1;
+        return false;
     }
     if (got == 0)
         why = "is empty";
@@ -133,45 +143,48 @@ std::int16_t read_pcx(const char* name) {
         why = "is too short for a PCX header of 128 bytes";
     if (why) {
         reason("%s %s", name, why);
-        std::fclose(f);
-        return -1;
+        return false;
     }
-    const std::int16_t xmax = field16(head + 8);
-    const std::int16_t ymax = field16(head + 10);
-    const std::int16_t bytes_per_line = field16(head + 66);
 
     long length = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
     if (length < 0) {
         reason("can't read %s: %s", name, "not a seekable file");
-        std::fclose(f);
-        return -1;
+        return false;
     }
     if (length > PCX_BUFFER_SIZE) {
         reason("%s is %ld bytes long, more than %d", name, length, PCX_BUFFER_SIZE);
-        std::fclose(f);
-        return -1;
+        return false;
     }
     // The header has been read, yet some files (those of /proc, for one)
     // report a smaller length: their data cannot be measured.
     if (length < PCX_HEADER_SIZE) {
         reason("can't read %s: it reports a length of %ld bytes, less than the %d bytes of its header", name,
                length, PCX_HEADER_SIZE);
-        std::fclose(f);
-        return -1;
+        return false;
     }
-    std::size_t data = 0;
+    *data = 0;
     std::size_t want = static_cast<std::size_t>(length - PCX_HEADER_SIZE);
     if (want > sizeof file_buffer) want = sizeof file_buffer;
     errno = 0;
     bool positioned = std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0;
-    if (positioned) data = std::fread(file_buffer, 1, want, f);
+    if (positioned) *data = std::fread(file_buffer, 1, want, f);
     if (!positioned || std::ferror(f)) {
         reason("can't read %s: %s", name, errno ? std::strerror(errno) : "read failed");
-        std::fclose(f);
-        return -1;
+        return false;
     }
-    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+std::int16_t read_pcx(const char* name) {
+    std::uint8_t head[PCX_HEADER_SIZE];
+    std::size_t data = 0;
+    if (!read_file(name, head, &data)) return -1;
+    const std::int16_t xmax = field16(head + 8);
+    const std::int16_t ymax = field16(head + 10);
+    const std::int16_t bytes_per_line = field16(head + 66);
 
     std::int16_t size = convert_picture(file_buffer, bytes_per_line, xmax, ymax, static_cast<int>(data));
     switch (size) {
