@@ -121,13 +121,14 @@ void both(const std::string &k, const std::string &g, long bytes = 0) {
     o.bytes += bytes;
 }
 
-// Mnemonics are matched without regard to case; write some in lower case.
-std::string mn(const char *m) {
-    std::string s = m;
-    if (chance(8))
-        for (auto &c : s) c = char(tolower(static_cast<unsigned char>(c)));
-    return s;
+std::string lower(const char *s) {
+    std::string r = s;
+    for (auto &c : r) c = char(tolower(static_cast<unsigned char>(c)));
+    return r;
 }
+
+// Mnemonics are matched without regard to case; write some in lower case.
+std::string mn(const char *m) { return chance(8) ? lower(m) : std::string(m); }
 
 std::string ktab(const std::string &label, const std::string &rest) {
     std::string s = label;
@@ -137,25 +138,25 @@ std::string ktab(const std::string &label, const std::string &rest) {
 }
 
 // A byte-sized immediate: (keld text, gas text).
-struct Expr { std::string k, g; uint32_t v; };
+struct Expr { std::string k, g; };
 
 Expr imm8() {
     switch (rnd(6)) {
     case 0: {                                    // EQU constant, masked
         int i = rnd(NK);
-        return { fmt("K%d&0FFH", i), fmt("(K%d&0xff)", i), kval[i] & 0xff };
+        return { fmt("K%d&0FFH", i), fmt("(K%d&0xff)", i) };
     }
     case 1: {                                    // a character constant
         char c = char('A' + rnd(26));
-        return { fmt("'%c'", c), fmt("%d", c), uint32_t(c) };
+        return { fmt("'%c'", c), fmt("%d", c) };
     }
     case 2: {
         int i = rnd(NK);
-        return { fmt("K%d>>8", i), fmt("(K%d>>8)", i), kval[i] >> 8 };
+        return { fmt("K%d>>8", i), fmt("(K%d>>8)", i) };
     }
     default: {
         uint32_t v = rnd(256);
-        return { knum(v, true), gnum(v), v };
+        return { knum(v, true), gnum(v) };
     }
     }
 }
@@ -165,41 +166,41 @@ Expr imm16() {
     switch (rnd(10)) {
     case 0: {
         int i = rnd(NK);
-        return { fmt("K%d", i), fmt("K%d", i), kval[i] };
+        return { fmt("K%d", i), fmt("K%d", i) };
     }
     case 1: {
         int i = rnd(NK);
         uint32_t c = rnd(4096);
-        return { fmt("K%d+%s", i, knum(c, false).c_str()), fmt("(K%d+%u)", i, c), kval[i] + c };
+        return { fmt("K%d+%s", i, knum(c, false).c_str()), fmt("(K%d+%u)", i, c) };
     }
     case 2: {
         int i = rnd(NK), j = rnd(NK);
-        return { fmt("(K%d+K%d)/2", i, j), fmt("((K%d+K%d)/2)", i, j), (kval[i] + kval[j]) / 2 };
+        return { fmt("(K%d+K%d)/2", i, j), fmt("((K%d+K%d)/2)", i, j) };
     }
     case 3: {
         int i = rnd(NK);
-        return { fmt("K%d*2-1", i), fmt("(K%d*2-1)", i), kval[i] * 2 - 1 };
+        return { fmt("K%d*2-1", i), fmt("(K%d*2-1)", i) };
     }
     case 4: {
         int i = rnd(NK);
-        return { fmt("~K%d&0FFFFH", i), fmt("((~K%d)&0xffff)", i), ~kval[i] & 0xffff };
+        return { fmt("~K%d&0FFFFH", i), fmt("((~K%d)&0xffff)", i) };
     }
     case 5: {                                    // comparisons give 1 or 0
         int i = rnd(NK), j = rnd(NK);
         uint32_t v = (kval[i] < kval[j]) + 100;
-        return { fmt("(K%d<K%d)+100", i, j), fmt("%u", v), v };
+        return { fmt("(K%d<K%d)+100", i, j), fmt("%u", v) };
     }
     case 6: {                                    // an address in the data area
         int i = rnd(NV);
-        return { fmt("V%d", i), fmt("V%d", i), 0 };
+        return { fmt("V%d", i), fmt("V%d", i) };
     }
     case 7: {
         int i = rnd(NMSG);
-        return { fmt("MSG%d", i), fmt("MSG%d", i), 0 };
+        return { fmt("MSG%d", i), fmt("MSG%d", i) };
     }
     default: {
         uint32_t v = rnd(65536);
-        return { knum(v, false), gnum(v), v };
+        return { knum(v, false), gnum(v) };
     }
     }
 }
@@ -218,27 +219,21 @@ Expr addr() {
     switch (rnd(5)) {
     case 0: {
         int i = rnd(NPORT);
-        return { fmt("PORT%d", i), fmt("PORT%d", i), 0 };
+        return { fmt("PORT%d", i), fmt("PORT%d", i) };
     }
     case 1: {
         int i = rnd(NV);
-        return { fmt("V%d+1", i), fmt("(V%d+1)", i), 0 };
+        return { fmt("V%d+1", i), fmt("(V%d+1)", i) };
     }
     default: {
         int i = rnd(NV);
-        return { fmt("V%d", i), fmt("V%d", i), 0 };
+        return { fmt("V%d", i), fmt("V%d", i) };
     }
     }
 }
 
 const char *reg8[] = { "AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH" };
 const char *reg16[] = { "AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI" };
-
-std::string lower(const char *s) {
-    std::string r = s;
-    for (auto &c : r) c = char(tolower(static_cast<unsigned char>(c)));
-    return r;
-}
 
 // ---------------------------------------------------------------- strings
 
@@ -296,8 +291,8 @@ void equs() {
     both("", "");
 }
 
-// The macros: the keld definition, the gas definition, and the number of
-// lines a replay takes (invocation line, body lines, ENDM line).
+// The macros: the name, the keld body, the gas body and the gas parameter
+// list. A replay takes the invocation line, the body lines and the ENDM line.
 struct Macro { const char *name; std::vector<std::string> kbody, gbody; const char *gparams; };
 
 std::vector<Macro> macros = {
@@ -435,7 +430,6 @@ void statement() {
     } else if (r < 250) {                        // label difference, forward or back
         long a = o.labels > 0 ? o.labels - 1 - rnd(o.labels < 20 ? o.labels : 20) : 0;
         long b = o.labels + 1 + rnd(20);
-        if (o.labels == 0) a = 0;
         k = mn("MOV_CX") + fmt(" %cL%ld%c-L%ld", FWD, b, FWD, a);
         g = fmt("mov $(%cL%ld%c-L%ld), %%cx", FWD, b, FWD, a);
         bytes = 3;
