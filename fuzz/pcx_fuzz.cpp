@@ -218,24 +218,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The terminal rendering stays within the columns and rows asked for.
     const int cols = 1 + data[size / 2] % 200, rows = 1 + data[size / 3] % 80;
-    for (bool utf8 : {(data[2] & 1) != 0}) {
-        const std::string text = pcx::render_screen(cols, rows, utf8);
-        int lines = 1, width = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                ++lines;
-                width = 0;
-                continue;
-            }
-            if (utf8 && c >= 0x80) {
-                check(c == 0xE2 && i + 2 < text.size(), "a braille character");
-                i += 2;
-            }
-            ++width;
-            check(width <= cols, "a rendered line wider than asked");
+    const bool utf8 = (data[2] & 1) != 0;
+    const std::string text = pcx::render_screen(cols, rows, utf8);
+    int lines = 1, width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++lines;
+            width = 0;
+            continue;
         }
-        check(lines <= rows, "more rendered lines than asked");
+        if (utf8 && c >= 0x80) {
+            check(c == 0xE2 && i + 2 < text.size(), "a braille character");
+            i += 2;
+        }
+        ++width;
+        check(width <= cols, "a rendered line wider than asked");
     }
+    check(lines <= rows, "more rendered lines than asked");
     return 0;
 }
