@@ -199,7 +199,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
         if (stfind()) {
             std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
             *t = flags;
-            if (flags & 0x08) {
+            if (flags & SYM_EXTERNAL) {
                 *v = 0;  // an external reference
             } else {
                 *v = lbl_value;
@@ -211,9 +211,9 @@ int primary(std::int32_t* v, std::int16_t* t) {
             // external and not a symbol defined here.
             addsym();
             lbl_value = 0;
-            lbl_flag = 0x08;
+            lbl_flag = SYM_EXTERNAL;
             stupdate();
-            *t = 8;
+            *t = SYM_EXTERNAL;
         } else {
             underr();
         }

@@ -16,6 +16,7 @@
 #include "encode.h"
 #include "includes.h"
 #include "numbers.h"
+#include "symbols.h"
 
 int lline = 100;
 int lpage;
@@ -159,22 +160,22 @@ void show(const unsigned char* cp) {
     if (!list || !stdlst) return;
     begpage();
     char num[8];
-    itox(getint(cp + 33), num, 5);
+    itox(getint(cp + SYM_VALUE_AT), num, 5);
     std::fputs(num, stdlst);
-    int flags = cp[37] | cp[38] << 8;
+    int flags = cp[SYM_FLAGS_AT] | cp[SYM_FLAGS_AT + 1] << 8;
     std::fputs((flags & 3) == 1 ? "' " : "  ", stdlst);
     std::size_t len = strnlen(reinterpret_cast<const char*>(cp), 33);
     std::fwrite(cp, 1, len, stdlst);
     ccnt += static_cast<int>(len) + 6;
-    if (flags & 0x40) {
+    if (flags & SYM_LABEL) {
         std::fputc(':', stdlst);
         ++ccnt;
     }
-    if (flags & 0x04) {
+    if (flags & SYM_ENTRY) {
         std::fputc(':', stdlst);
         ++ccnt;
     }
-    if (flags & 0x08) {
+    if (flags & SYM_EXTERNAL) {
         std::fputs("##", stdlst);
         ccnt += 2;
     }

@@ -210,7 +210,7 @@ void putsz() {
 
 void putex(const unsigned char* cp, int i) {
     item = i;
-    field = getint(cp + 33);
+    field = getint(cp + SYM_VALUE_AT);
     std::memcpy(symbol, cp, 9);
     symbol[9] = '\0';
     putrel();
@@ -229,9 +229,9 @@ void putexs() {
         const std::uint8_t* cp = sym_record(k);
         if (!cp) break;
         if (list) show(cp);
-        int flags = cp[37] | cp[38] << 8;
-        if (flags & 0x08) putex(cp, 10);
-        if (flags & 0x04) putex(cp, 11);
+        int flags = cp[SYM_FLAGS_AT] | cp[SYM_FLAGS_AT + 1] << 8;
+        if (flags & SYM_EXTERNAL) putex(cp, 10);
+        if (flags & SYM_ENTRY) putex(cp, 11);
     }
     std::fputs("\n", stdlst);
 }

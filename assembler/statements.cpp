@@ -19,14 +19,10 @@ std::uint16_t endv;
 
 namespace {
 
-// Flags of a symbol record.
-constexpr int F_ENTRY = 0x04;
-constexpr int F_LABEL = 0x40;
-constexpr int F_PASS2 = 0x80;
 // Flags that make a name defined: in pass 1 (label, EQU, SET, external) and
 // in pass 2 (met in pass 2, EQU, SET, external).
-constexpr int DEFINED_PASS1 = 0x78;
-constexpr int DEFINED_PASS2 = 0xB8;
+constexpr int DEFINED_PASS1 = SYM_LABEL | SYM_EQU | SYM_SET | SYM_EXTERNAL;
+constexpr int DEFINED_PASS2 = SYM_PASS2 | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 
 // The directive keywords in the order in which they are tried.
 struct Keyword {
@@ -138,7 +134,7 @@ void dolabel() {
             return;
         }
         if (!found_it) addsym();
-        int flags = gotep ? (F_LABEL | F_ENTRY | 1) : (F_LABEL | 1);
+        int flags = gotep ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
         lbl_value = loc;
         lbl_flag = static_cast<std::uint16_t>(flags);
         stupdate();
@@ -147,7 +143,7 @@ void dolabel() {
             rederr();
             return;
         }
-        lbl_flag = static_cast<std::uint16_t>((cur_flags() | F_PASS2) & 0xFF);
+        lbl_flag = static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF);
         stupdate();
     } else {
         addsym();
@@ -220,8 +216,8 @@ void doasm() {
         case 1: dodat(2); break;
         case 2: dodat(1); break;
         case 3: dods(1); break;
-        case 5: doval(0x10); break;
-        case 6: doval(0x20); break;
+        case 5: doval(SYM_SET); break;
+        case 6: doval(SYM_EQU); break;
         case 8: doend(); break;
         case 13: doinc(); break;
         case 14: dodat(4); break;

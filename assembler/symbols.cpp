@@ -36,8 +36,6 @@ int stn;
 namespace {
 
 constexpr int NAME_FIELD = 33;
-constexpr int VALUE_AT = 33;
-constexpr int FLAGS_AT = 37;
 constexpr const char* MSG_FULL = "! Symbol Table Full";
 constexpr const char* MSG_CORRUPT = "! Symbol Table Corrupted";
 
@@ -203,8 +201,8 @@ int stfind() {
     std::int32_t k = probe(name, exact_names());
     if (k < 0) return 0;
     const std::uint8_t* r = record(k);
-    lbl_value = getint(r + VALUE_AT);
-    lbl_flag = (std::uint16_t)(r[FLAGS_AT] | r[FLAGS_AT + 1] << 8);
+    lbl_value = getint(r + SYM_VALUE_AT);
+    lbl_flag = (std::uint16_t)(r[SYM_FLAGS_AT] | r[SYM_FLAGS_AT + 1] << 8);
     lbl_offset = k * SYM_RECORD;
     set_cur(lbl_value, lbl_flag);
     return 1;
@@ -232,7 +230,7 @@ int stupdate() {
     // the table is not what its users believe.
     if (fd < 0 || lbl_offset < 0 || (std::size_t)lbl_offset + SYM_RECORD > img.size())
         error(MSG_CORRUPT);
-    std::uint8_t* r = img.data() + lbl_offset + VALUE_AT;
+    std::uint8_t* r = img.data() + lbl_offset + SYM_VALUE_AT;
     putint(r, lbl_value);
     r[4] = (std::uint8_t)(lbl_flag & 0xFF);
     r[5] = (std::uint8_t)(lbl_flag >> 8);
@@ -244,14 +242,14 @@ int stupdate() {
     return 1;
 }
 
-std::int32_t cur_value() { return st ? getint(st + VALUE_AT) : 0; }
+std::int32_t cur_value() { return st ? getint(st + SYM_VALUE_AT) : 0; }
 
-int cur_flags() { return st ? st[FLAGS_AT] : 0; }
+int cur_flags() { return st ? st[SYM_FLAGS_AT] : 0; }
 
 void set_cur(std::int32_t value, int flags) {
     if (!st) return;
-    putint(st + VALUE_AT, value);
-    st[FLAGS_AT] = (std::uint8_t)flags;
+    putint(st + SYM_VALUE_AT, value);
+    st[SYM_FLAGS_AT] = (std::uint8_t)flags;
 }
 
 const std::uint8_t* sym_record(int k) {

@@ -5,6 +5,16 @@
 #include <cstdint>
 
 constexpr int SYM_RECORD = 39;  // bytes per record: name 33, value 4, flags 2
+constexpr int SYM_VALUE_AT = 33;  // offset of the value in a record
+constexpr int SYM_FLAGS_AT = 37;  // offset of the flags
+
+// Flag bits of a record; bits 0-1 hold the relocation class of the value.
+constexpr int SYM_ENTRY = 0x04;     // an entry point (label with "::")
+constexpr int SYM_EXTERNAL = 0x08;  // an external reference ("#")
+constexpr int SYM_SET = 0x10;       // defined by SET
+constexpr int SYM_EQU = 0x20;       // defined by EQU
+constexpr int SYM_LABEL = 0x40;     // a label
+constexpr int SYM_PASS2 = 0x80;     // met as a label in pass 2
 constexpr const char* SYMFILE = "keldsym.sym";
 
 // The current symbol (`st`, allocated by pass1) is read and written through
