@@ -20,11 +20,6 @@ int item;
 
 namespace {
 
-// 32-bit wrap-around addition without signed overflow.
-inline std::int32_t add32(std::int32_t a, std::int32_t b) {
-    return (std::int32_t)((std::uint32_t)a + (std::uint32_t)b);
-}
-
 // The statement's mnemonic word: after the label when there is one, else the
 // first word of the line.
 char* mnemonic_word() { return gotlabel ? lp : skip(1, line); }

@@ -10,6 +10,11 @@ extern std::int32_t field;  // value to emit
 extern std::int16_t type;   // value type of field
 extern int item;            // object item code for putrel
 
+// 32-bit wrap-around addition without signed overflow (location counters).
+inline std::int32_t add32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 int domach();
 void domac2(const std::uint16_t* fmt);
 void genabs(int sz);

@@ -114,7 +114,7 @@ void expression_item(int sz) {
     } else {
         genrel(sz);
     }
-    iloc = static_cast<std::int32_t>(static_cast<std::uint32_t>(iloc) + static_cast<std::uint32_t>(sz));
+    iloc = add32(iloc, sz);
 }
 
 }  // namespace
@@ -266,7 +266,7 @@ void dods(int bump) {
 #endif
     if (bump) {
         iloc = loc;
-        loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(loc) + static_cast<std::uint32_t>(field));
+        loc = add32(loc, field);
         field = loc;
     } else {
         loc = field;
