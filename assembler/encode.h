@@ -1,4 +1,5 @@
-// Instruction sizing and encoding, and the two emitters of all code bytes.
+// Instruction sizing and encoding, the two emitters of all code bytes, and
+// the placing of data items in either pass.
 #ifndef ASSEMBLER_ENCODE_H
 #define ASSEMBLER_ENCODE_H
 
