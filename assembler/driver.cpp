@@ -77,8 +77,7 @@ void write_progress() {
     const char* name = srcfn;
     std::size_t len = std::strlen(name);
     if (len > 12) name += len - 12;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
+    name = dos::base_name(name);
 
     char buf[128];
     char* out = buf;
@@ -153,10 +152,7 @@ void with_extension(char* out, const char* name, const char* ext) {
 // The program's name as it was started: after the last directory separator,
 // cut at the last '.'.
 void program_name(const char* argv0, char* out, std::size_t size) {
-    const char* base = argv0 ? argv0 : "keld";
-    for (const char* p = base; *p; ++p)
-        if (*p == '\\' || *p == '/') base = p + 1;
-    copy_bounded(out, base, size);
+    copy_bounded(out, dos::base_name(argv0 ? argv0 : "keld"), size);
     if (char* dot = std::strrchr(out, '.')) *dot = '\0';
 }
 

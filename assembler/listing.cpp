@@ -12,6 +12,7 @@
 #include <string>
 
 #include "clock.h"
+#include "dosfs.h"
 #include "driver.h"
 #include "encode.h"
 #include "includes.h"
@@ -32,14 +33,6 @@ constexpr int PAGE_LINES = 58;
 
 bool listing_on() { return list && pass == 2 && stdlst; }
 
-// The part of `name` after its last '/' or '\'.
-const char* base_name(const char* name) {
-    const char* base = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    return base;
-}
-
 // Turns `inc_fn` to upper case in place (the page header shows it so, and
 // $MODULE then places it so).
 void upper_inc_fn() {
@@ -50,11 +43,11 @@ void upper_inc_fn() {
 // The file text of the page header: the main source's base name, or, while
 // an include file is read, "INCNAME |Main-> MAIN".
 std::string header_file_text() {
-    if (include == 0) return base_name(srcfn);
-    std::string text(base_name(inc_fn));
+    if (include == 0) return dos::base_name(srcfn);
+    std::string text(dos::base_name(inc_fn));
     if (text.size() > 132) text.resize(132);
     text += " |Main-> ";
-    text += base_name(srcfn);
+    text += dos::base_name(srcfn);
     if (text.size() > 264) text.resize(264);
     return text;
 }

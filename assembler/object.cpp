@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dosfs.h"
 #include "driver.h"
 #include "encode.h"
 #include "listing.h"
@@ -184,9 +185,7 @@ int putrel() {
 
 void putname() {
     // The base name: after the last directory separator.
-    const char* base = objfn;
-    for (const char* p = objfn; *p; ++p)
-        if (*p == '\\' || *p == '/') base = p + 1;
+    const char* base = dos::base_name(objfn);
     std::size_t n = 0;
     while (n < 8 && base[n] && base[n] != '.') {
         symbol[n] = base[n];

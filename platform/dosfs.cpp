@@ -19,6 +19,13 @@ std::string native_path(const std::string& name) {
     return out;
 }
 
+const char* base_name(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    return base;
+}
+
 namespace {
 
 bool exists(const std::string& path) {

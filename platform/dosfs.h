@@ -20,6 +20,9 @@ namespace dos {
 // The name with every '\' turned into '/'.
 std::string native_path(const std::string& name);
 
+// The part of `name` after its last '/' or '\' (all of it when it has none).
+const char* base_name(const char* name);
+
 // The path to use for `name`: the existing entry that matches it, component by
 // component, exactly or else without regard to case; components that match
 // nothing are kept as spelt. So creating a file under the returned name writes
