@@ -226,7 +226,7 @@ bool verify_file(const char* name, int written, int size) {
         return false;
     }
     // One byte more than the buffer holds tells a file that has grown.
-    static std::uint8_t extra;
+    std::uint8_t extra;
     std::size_t got = std::fread(file_buffer, 1, sizeof file_buffer, f);
     if (got == sizeof file_buffer) got += std::fread(&extra, 1, 1, f);
     bool read_error = std::ferror(f) != 0;
