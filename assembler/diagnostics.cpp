@@ -52,8 +52,8 @@ void error(const char* str) {
 }
 
 void error2(const char* str1, const char* str2) {
-    std::fputs(str1, stdlst);
-    error(str2);
+    puts2(str1, str2);
+    keld_exit(EXIT_FATAL);
 }
 
 void puts2(const char* str1, const char* str2) {
