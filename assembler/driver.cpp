@@ -166,10 +166,7 @@ int finish(int status) {
         status = e.status;
     }
     if (outrel) {
-        try {
-            object_flush();
-        } catch (...) {
-        }
+        object_flush();  // reports a failed byte itself and never ends the run
         std::fclose(outrel);
         outrel = nullptr;
         rel_handle = -1;
