@@ -18,14 +18,19 @@
 #                   (white space between them, '#' starts a comment) for the
 #                   file of the name without .hex
 #   expect/absent   names, one a line, that must not exist afterwards
+# Any other entry of expect/, and a .hex file with anything but pairs of hex
+# digits, white space and comments, fails the case (a misspelt name would
+# otherwise check nothing).
 # The run sees SOURCE_DATE_EPOCH=920617449 (Fri Mar 05 07:04:09 1999 UTC) and a
 # PATH of the system directories only, unless `env` says otherwise.
 set -u
 bindir=$(cd "$1" && pwd)
 casedir=$(cd "$2" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+wants=$(mktemp -d)  # the bytes of the .hex files
+trap 'rm -rf "$work" "$wants"' EXIT
 fail=0
+nwant=0
 say() { printf '%s\n' "$*" >&2; }
 
 [ -d "$casedir/in" ] && cp -R "$casedir/in/." "$work/"
@@ -61,10 +66,21 @@ expected_stream() {
   fi
 }
 hex_to_bin() {
-  local hex; hex=$(sed 's/#.*//' "$1" | tr -cd '0-9a-fA-F')
+  local hex; hex=$(sed 's/#.*//' "$1" | tr -d ' \t\r\n')
+  if [[ "$hex" == *[!0-9a-fA-F]* ]] || (( ${#hex} % 2 )); then
+    say "${1#"$casedir/"}: not pairs of hex digits"; return 1
+  fi
   printf '%b' "$(printf '%s' "$hex" | sed 's/../\\x&/g')"
 }
 dump() { od -An -tx1 -v "$1"; }
+
+for e in "$casedir/expect"/*; do
+  [ -e "$e" ] || continue
+  case ${e##*/} in
+    status|stdout|stdout.esc|stderr|stderr.esc|files|absent) ;;
+    *) say "unknown entry in expect/: ${e##*/}"; fail=1 ;;
+  esac
+done
 
 for s in stdout stderr; do
   if [ -f "$casedir/expect/$s" ] || [ -f "$casedir/expect/$s.esc" ]; then
@@ -78,7 +94,8 @@ if [ -d "$casedir/expect/files" ]; then
   while IFS= read -r -d '' f; do
     rel=${f#"$casedir/expect/files/"}
     if [[ "$rel" == *.hex ]]; then
-      target="$work/${rel%.hex}"; want=$(mktemp); hex_to_bin "$f" > "$want"
+      target="$work/${rel%.hex}"; want="$wants/$((++nwant))"
+      hex_to_bin "$f" > "$want" || { fail=1; continue; }
     else
       target="$work/$rel"; want="$f"
     fi
