@@ -99,16 +99,30 @@ TEST_F(MacroTest, EntriesAreLinkedInTheBufferAndFoundByIndex) {
     EXPECT_EQ(getint(mt + third), 0);
     EXPECT_EQ(mtprev, mt + third);
 
-    for (const char* field : {"SWAP", "swap ; c", "TWICE\tA", "twice,", "SWAPX", "SWA", "NOP", "", ";"}) {
-        set_line(std::string(field) + "\n");
+    // A name matches a whole field without regard to case; the index and
+    // the walk along the links agree on the entry.
+    struct Lookup {
+        const char* field;
+        int found;
+        std::uint8_t* body;  // the first body line of the entry found
+    };
+    const Lookup lookups[] = {
+        {"SWAP", 1, mt + 9},        {"swap ; c", 1, mt + 9}, {"TWICE\tA", 1, mt + second + 10},
+        {"twice,", 0, nullptr},     {"SWAPX", 0, nullptr},   {"SWA", 0, nullptr},
+        {"NOP", 0, nullptr},        {"", 0, nullptr},        {";", 0, nullptr},
+    };
+    for (const Lookup& c : lookups) {
+        set_line(std::string(c.field) + "\n");
         lp = line;
-        int a = mtfind();
-        std::uint8_t* pa = mtptr;
         mtptr = nullptr;
-        int b = mtfind_linear();
-        EXPECT_EQ(a, b) << field;
-        if (a) {
-            EXPECT_EQ(pa, mtptr) << field;
+        EXPECT_EQ(mtfind(), c.found) << c.field;
+        if (c.found) {
+            EXPECT_EQ(mtptr, c.body) << c.field;
+        }
+        mtptr = nullptr;
+        EXPECT_EQ(mtfind_linear(), c.found) << c.field;
+        if (c.found) {
+            EXPECT_EQ(mtptr, c.body) << c.field;
         }
     }
     set_line("swap\n");
