@@ -54,7 +54,10 @@ check keldsym.sym want "long names: symbol file"
 # Page 1 holds 56 lines: 12 of A.ASM and the first 44 of the include file,
 # so page 2 starts inside it, with its name in upper case.
 header=$'\n\f'"file: $(rep I 132) |Main-> A.ASM    page:   2"
-if ! grep -qaF -- "$header" A.LST; then
+# (Not grep -F: a pattern holding a line feed is several patterns, and the
+# empty one before it matches any file.)
+listing=$(cat A.LST; echo x)
+if [[ "${listing%x}" != *"$header"* ]]; then
   say "long names: no page 2 header with the include file's name cut to 132 characters"; fail=1
 fi
 
