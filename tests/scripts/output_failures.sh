@@ -63,7 +63,10 @@ count=$(grep -aoF "! Write Error in Object File" out | wc -l)
 { progress A.ASM 1 1; progress A.ASM 1 2; progress A.ASM 2 1; progress A.ASM 2 2; printf '\n'; } > want
 awk -v RS="$write_error" -v ORS= '{ print }' out > rest
 check rest want "object file: standard output without the messages"
-if ! grep -qaF -- "$write_error" out; then say "object file: the message is not exactly as specified"; fail=1; fi
+# (Not grep -F: the message holds line feeds, which would make it several
+# patterns, among them the empty one that matches anything.)
+text=$(cat out; echo x)
+if [[ "${text%x}" != *"$write_error"* ]]; then say "object file: the message is not exactly as specified"; fail=1; fi
 printf '%s%s' "$banner" "$errors" > want
 check err want "object file: standard error"
 { hexfile '0541 4C040000'; head -c 1018 /dev/zero; } > want
