@@ -1,0 +1,4 @@
+ NOP
+ INCLUDE averylongname.inc
+ NOP
+ END
