@@ -1,0 +1,8 @@
+M MACRO
+ DB 1
+ END
+ DB 2
+ ENDM
+ M
+ DB 3
+ END
