@@ -23,7 +23,7 @@ check() {
     fail=1
   fi
 }
-# $1: test name; $2: the line that stops the run.
+# $1: the status of the run; $2: the test name; $3: the line that stops it.
 expect_full() {
   local status=$1 i
   { for ((i = 1; i <= $3; i++)); do progress A.ASM 1 $i; done; printf '! Macro Buffer Full'; } > want
