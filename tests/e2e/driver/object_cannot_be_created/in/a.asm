@@ -1,0 +1,2 @@
+L: NOP
+ END
