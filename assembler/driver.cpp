@@ -42,6 +42,7 @@ char line[256];
 char* lp = line;
 std::FILE* srcfd;
 std::int32_t lin;
+std::int32_t passlin;
 int eom;
 int defmode;
 int expmode;
@@ -292,6 +293,7 @@ void keld_reset() {
     lp = line;
     srcfd = nullptr;
     lin = 0;
+    passlin = 0;
     eom = defmode = expmode = 0;
     exit_registered = false;
     listing_failure_reported = false;
@@ -393,6 +395,7 @@ namespace {
 void process_line() {
     for (;;) {
         ++lin;
+        ++passlin;
         lerr = 0;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // Fuzz builds only: include files that include others many times
@@ -446,6 +449,7 @@ void process_line() {
 void dopass(int argc, char** argv) {
     loc = 0;
     lin = 0;
+    passlin = 0;
     lpage = 0;
     mlnext = 0;
     lline = 100;

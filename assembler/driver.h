@@ -68,6 +68,7 @@ extern char line[256];      // the current statement, NUL-terminated, with its L
 extern char* lp;            // scan position of the statement handlers
 extern std::FILE* srcfd;    // the file being read
 extern std::int32_t lin;    // line number within the file being read
+extern std::int32_t passlin;  // lines processed in this pass, replayed lines included
 extern int eom;             // END met: stop reading the current file
 extern int defmode;         // recording a macro definition
 extern int expmode;         // replaying a macro

@@ -38,7 +38,13 @@ namespace {
 // the last check.
 constexpr std::size_t MT_RESERVE = 256;
 
-std::unordered_map<std::string, std::uint32_t> index_;  // name -> first body line
+// A definition in the index: where its body starts, and the line of pass 1
+// (counted by `passlin`) that held its MACRO line.
+struct Definition {
+    std::uint32_t body;
+    std::int32_t defined_at;
+};
+std::unordered_map<std::string, Definition> index_;  // name -> its first definition
 std::uint8_t* mtfirst;  // the first entry made, null before
 
 // The field at `s` as an index key: the characters 0x21 to 0x7E up to a
@@ -76,7 +82,11 @@ int mtfind() {
     if (key.empty()) return 0;
     auto it = index_.find(key);
     if (it == index_.end()) return 0;
-    mtptr = mt + it->second;
+    // Pass 1 treats a line that comes before the macro's definition as an
+    // ordinary statement; pass 2 must do the same, or it would expand it,
+    // move every later address and emit code that pass 1 never counted.
+    if (pass == 2 && it->second.defined_at >= passlin) return 0;
+    mtptr = mt + it->second.body;
     return 1;
 }
 
@@ -121,7 +131,7 @@ void newmac() {
     mtnext += len + 1;
     std::string key;
     for (std::size_t k = 0; k < len; ++k) key += static_cast<char>(ascii_upper(name[k]));
-    index_.emplace(key, static_cast<std::uint32_t>(mtnext - mt));
+    index_.emplace(key, Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
 }
 
 void putmac() {

@@ -1,0 +1,7 @@
+ M1
+M1 MACRO
+ DB 1
+ ENDM
+L: DB 2
+ DW L
+ END
