@@ -91,7 +91,13 @@ void dobininc() {
     // grows while it is read (the run's own object file or listing) would
     // otherwise be read for ever, each byte placed making it longer.
     struct stat info;
-    const long length = fstat(fileno(f), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+    long length = fstat(fileno(f), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds only: a BINCLUDE of the run's own listing, repeated, makes
+    // the listing grow by a factor with every one of them; a fuzzer cannot
+    // wait for that, so no binary include places more than 4 KiB there.
+    if (length > (4L << 10)) length = 4L << 10;
+#endif
     long count = 0;
     for (int c; count < length && (c = std::getc(f)) != EOF;) {
         ++count;
