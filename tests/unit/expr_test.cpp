@@ -30,31 +30,11 @@ struct Case {
     int result;
 };
 
-class ExprTest : public ::testing::Test {
+// The operand being evaluated, its results, and a table runner; each
+// fixture says how one operand is evaluated.
+class ExprCases : public ::testing::Test {
 protected:
-    void SetUp() override {
-        scanner_reset();
-        symbols_reset();
-        casesens = 0;
-        lerr = 0;
-        iloc = HERE;
-    }
-    void TearDown() override {
-        iloc = 0;
-        lerr = 0;
-        symbols_reset();
-        scanner_reset();
-    }
-    // Evaluates `text` as one operand; the text may be longer than `line`.
-    int eval(const std::string& text) {
-        buf.assign(text.begin(), text.end());
-        buf.push_back(0);
-        ep = &buf[0];
-        lerr = 0;
-        value = 0x5A5A5A5A;
-        type = 0x5A5A;
-        return expr(&value, &type);
-    }
+    virtual int eval(const std::string& text) = 0;
     // Evaluates each case and checks result, value, type and line errors.
     template <std::size_t N>
     void run(const Case (&cases)[N]) {
@@ -70,6 +50,33 @@ protected:
     std::string buf;
     std::int32_t value = 0;
     std::int16_t type = 0;
+};
+
+class ExprTest : public ExprCases {
+protected:
+    void SetUp() override {
+        scanner_reset();
+        symbols_reset();
+        casesens = 0;
+        lerr = 0;
+        iloc = HERE;
+    }
+    void TearDown() override {
+        iloc = 0;
+        lerr = 0;
+        symbols_reset();
+        scanner_reset();
+    }
+    // Evaluates `text` as one operand; the text may be longer than `line`.
+    int eval(const std::string& text) override {
+        buf.assign(text.begin(), text.end());
+        buf.push_back(0);
+        ep = &buf[0];
+        lerr = 0;
+        value = 0x5A5A5A5A;
+        type = 0x5A5A;
+        return expr(&value, &type);
+    }
 };
 
 }  // namespace
@@ -365,7 +372,7 @@ TEST(ExprBinary, TableOfOperators) {
 
 namespace {
 
-class ExprSymbolTest : public ::testing::Test {
+class ExprSymbolTest : public ExprCases {
 protected:
     testsupport::ScratchDir scratch_{"expr_test_"};  // the symbol file goes to the current directory
 
@@ -384,27 +391,13 @@ protected:
     static void define(const char* s, std::int32_t v, std::uint16_t flags) {
         testsupport::define_symbol(s, v, flags);
     }
-    int eval(const char* text) {
+    int eval(const std::string& text) override {
         buf = text;
         ep = &buf[0];
         ct = 0;
         lerr = 0;
         return expr(&value, &type);
     }
-    template <std::size_t N>
-    void run(const Case (&cases)[N]) {
-        for (const Case& c : cases) {
-            int r = eval(c.text);
-            std::string where = std::string("\"") + c.text + "\"";
-            EXPECT_EQ(r, c.result) << where;
-            EXPECT_EQ(value, c.value) << where;
-            EXPECT_EQ(type, c.type) << where;
-            EXPECT_EQ(lerr, c.errors) << where;
-        }
-    }
-    std::string buf;
-    std::int32_t value = 0;
-    std::int16_t type = 0;
 };
 
 }  // namespace
