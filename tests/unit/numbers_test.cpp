@@ -148,6 +148,19 @@ struct WriterCase {
 
 }  // namespace
 
+// Runs a column writer on each case in a buffer filled with 'Z', and checks
+// its text and that nothing is written from position `size` on.
+template <std::size_t N>
+void check_writer(void (*writer)(std::int32_t, char*, int), const char* name, const WriterCase (&cases)[N]) {
+    for (const WriterCase& c : cases) {
+        char buf[16];
+        std::memset(buf, 'Z', sizeof buf);
+        writer(c.value, buf, c.size);
+        EXPECT_STREQ(buf, c.text) << name << "(" << c.value << ", " << c.size << ")";
+        EXPECT_EQ(buf[c.size], 'Z') << name << " wrote past its size " << c.size;
+    }
+}
+
 TEST(NumbersWriters, DecimalRightJustified) {
     const WriterCase cases[] = {
         {65535, 6, "65535"}, {7, 6, "    7"}, {0, 6, "    0"},   {-1, 6, "65535"},
@@ -155,13 +168,7 @@ TEST(NumbersWriters, DecimalRightJustified) {
         // Digits that do not fit: only the rightmost nb-1 are written.
         {12345, 5, "2345"}, {1000, 4, "000"}, {42, 1, ""},
     };
-    for (const WriterCase& c : cases) {
-        char buf[16];
-        std::memset(buf, 'Z', sizeof buf);
-        itou(c.value, buf, c.size);
-        EXPECT_STREQ(buf, c.text) << "itou(" << c.value << ", " << c.size << ")";
-        EXPECT_EQ(buf[c.size], 'Z') << "itou wrote past its size " << c.size;
-    }
+    check_writer(itou, "itou", cases);
 }
 
 TEST(NumbersWriters, HexRightJustified) {
@@ -169,13 +176,7 @@ TEST(NumbersWriters, HexRightJustified) {
         {255, 3, "FF"},      {10, 3, " A"},      {0x12345, 6, " 2345"}, {0, 5, "   0"},
         {-1, 5, "FFFF"},     {0xABCD, 5, "ABCD"}, {0x100, 3, "00"},     {0xBEEF, 2, "F"},
     };
-    for (const WriterCase& c : cases) {
-        char buf[16];
-        std::memset(buf, 'Z', sizeof buf);
-        itox(c.value, buf, c.size);
-        EXPECT_STREQ(buf, c.text) << "itox(" << c.value << ", " << c.size << ")";
-        EXPECT_EQ(buf[c.size], 'Z') << "itox wrote past its size " << c.size;
-    }
+    check_writer(itox, "itox", cases);
 }
 
 TEST(NumbersText, LeftRemovesLeadingSpacesOnly) {
