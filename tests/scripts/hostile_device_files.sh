@@ -5,14 +5,7 @@
 # message of its kind and status 7, and INTER.PRO that is none is not found.
 #
 # usage: hostile_device_files.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 mkfifo fifo || exit 77
 ln -s /dev/zero zero
 ln -s /dev/zero Z.ASM

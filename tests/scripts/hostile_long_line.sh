@@ -6,28 +6,7 @@
 # or a stack overflow.
 #
 # usage: hostile_long_line.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-
-# The progress line of line $3 of pass $2 for the source $1.
-progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
-rep() { printf "%*s" "$2" "" | tr " " "$1"; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
-
-# Checks file $1 against the expected bytes in file $2.
-check() {
-  if ! cmp -s "$2" "$1"; then
-    say "$3: $1 differs from what is expected"
-    cmp "$2" "$1" | head -3 >&2
-    fail=1
-  fi
-}
-hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' ' | sed 's/../\\x&/g')"; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 
 printf ' NOP 00 01 00 \n' > INTER.PRO
 

@@ -6,25 +6,7 @@
 # is cut (after 255 characters) and cannot be opened.
 #
 # usage: hostile_long_names.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-rep() { printf "%*s" "$2" "" | tr " " "$1"; }
-progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
-hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' \n' | sed 's/../\\x&/g')"; }
-hexrep() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
-check() {
-  if ! cmp -s "$2" "$1"; then
-    say "$3: $1 differs from what is expected"
-    cmp "$2" "$1" | head -3 >&2
-    fail=1
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 keld_run() { env -i SOURCE_DATE_EPOCH=920617449 PATH=/usr/bin:/bin "$keld" "$@" > out 2> err; }
 
 : > INTER.PRO

@@ -6,23 +6,7 @@
 # output) and status 7, in pass 1, with no object file.
 #
 # usage: hostile_macro_buffer.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-rep() { printf "%*s" "$2" "" | tr " " "$1"; }
-progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
-check() {
-  if ! cmp -s "$2" "$1"; then
-    say "$3: $1 differs from what is expected"
-    cmp "$2" "$1" | head -3 >&2
-    fail=1
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 # $1: the status of the run; $2: the test name; $3: the line that stops it.
 expect_full() {
   local status=$1 i

@@ -6,13 +6,7 @@
 # lengths, which the image (cut to pass 1's size) shows.
 #
 # usage: hostile_own_output.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 keld_run() { timeout 60 env -i SOURCE_DATE_EPOCH=920617449 PATH=/usr/bin:/bin "$keld" "$@" > out 2> err; }
 printf 'NOP 00 01 00 \n' > INTER.PRO
 

@@ -7,25 +7,7 @@
 # number with 230 leading zeros is read like any other.
 #
 # usage: hostile_profile.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-rep() { printf "%*s" "$2" "" | tr " " "$1"; }
-progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
-hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' ' | sed 's/../\\x&/g')"; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
-
-check() {
-  if ! cmp -s "$2" "$1"; then
-    say "$3: $1 differs from what is expected"
-    cmp "$2" "$1" | head -3 >&2
-    fail=1
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 
 # Runs keld on the source $2 (text) with the profile already in place; $1
 # names the test. Then checks the status ($3) and, for a clean run, the image

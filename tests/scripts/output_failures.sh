@@ -7,25 +7,9 @@
 # status, and none reports success for output it did not write.
 #
 # usage: output_failures.sh BINDIR SRCDIR
-set -u
-keld=$(cd "$1" && pwd)/keld
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-fail=0
-say() { printf '%s\n' "$*" >&2; }
-progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
-hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' \n' | sed 's/../\\x&/g')"; }
-banner=$'\nkeld Virtual Assembler, Version 1.03b\n'
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 errors=$'\a ! Error(s) detected\n'
 write_error=$'\n\a! Write Error in Object File\n'
-check() {
-  if ! cmp -s "$2" "$1"; then
-    say "$3: $1 differs from what is expected"
-    cmp "$2" "$1" | head -3 >&2
-    fail=1
-  fi
-}
 expect_status() { [ "$1" = "$2" ] || { say "$3: status $1, expected $2"; fail=1; }; }
 expect_absent() { [ ! -e "$1" ] || { say "$2: $1 should not exist"; fail=1; }; }
 size_of() { stat -c %s "$1" 2>/dev/null || echo none; }
