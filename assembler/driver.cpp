@@ -120,8 +120,7 @@ bool exit_registered = false;
 bool listing_failure_reported = false;
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-// Lines processed in this run, both passes (fuzz builds only).
-long fuzz_lines = 0;
+// Lines a pass may process in a fuzz build.
 constexpr long FUZZ_MAX_LINES = 100000;
 #endif
 
@@ -297,9 +296,6 @@ void keld_reset() {
     eom = defmode = expmode = 0;
     exit_registered = false;
     listing_failure_reported = false;
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    fuzz_lines = 0;
-#endif
 
     diagnostics_reset();
     scanner_reset();
@@ -400,7 +396,7 @@ void process_line() {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // Fuzz builds only: include files that include others many times
         // each multiply into more lines than a fuzzer can wait for.
-        if (++fuzz_lines > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
+        if (passlin > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
 #endif
         progress_line();
         part1 = 0;
