@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "dosfs.h"
+#include "outfile.h"
 #include "test_support.h"
 
 namespace {
@@ -108,6 +113,70 @@ TEST_F(PlatformTest, SearchPathTriesTheCurrentDirectoryThenPathInOrder) {
     write("INTER.PRO", "0");
     EXPECT_EQ(dos::search_path("INTER.PRO"), "INTER.PRO");
     setenv("PATH", old.c_str(), 1);
+}
+
+// The names in the current directory, sorted.
+std::string listing_of_dot() {
+    std::string names;
+    DIR* d = opendir(".");
+    std::vector<std::string> all;
+    while (struct dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") all.push_back(e->d_name);
+    closedir(d);
+    std::sort(all.begin(), all.end());
+    for (const auto& n : all) names += n + " ";
+    return names;
+}
+
+TEST_F(PlatformTest, OutFileAppearsUnderItsNameOnlyWhenCommitted) {
+    write("prog.bin", "old image");
+    chmod("prog.bin", 0640);
+    {
+        dos::OutFile out;
+        int fd = out.open("PROG.BIN");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "new", 3), 3);
+        // While it is written, the old file is whole and the new one has another name.
+        EXPECT_EQ(read("prog.bin"), "old image");
+        EXPECT_EQ(out.final_path(), "prog.bin");
+        EXPECT_EQ(read(out.temp_path()), "new");
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read("prog.bin"), "new");
+    struct stat sb;
+    ASSERT_EQ(stat("prog.bin", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0640u);
+    EXPECT_EQ(listing_of_dot(), "prog.bin ");
+}
+
+TEST_F(PlatformTest, OutFileLeftUncommittedLeavesNothingBehind) {
+    write("keep.pat", "whole");
+    {
+        dos::OutFile out;
+        ASSERT_GE(out.open("keep.pat"), 0);
+        ASSERT_EQ(::write(out.fd(), "half", 4), 4);
+    }
+    {
+        dos::OutFile out;
+        ASSERT_GE(out.open("NEW.PAT"), 0);
+        out.discard();
+        EXPECT_EQ(out.fd(), -1);
+    }
+    EXPECT_EQ(read("keep.pat"), "whole");
+    EXPECT_EQ(listing_of_dot(), "keep.pat ");
+    // A directory of the name cannot be replaced.
+    ASSERT_EQ(mkdir("d.bin", 0755), 0);
+    dos::OutFile out;
+    EXPECT_EQ(out.open("d.bin"), -1);
+}
+
+TEST_F(PlatformTest, SameFileFollowsTheCaseRule) {
+    write("B.PCX", "picture");
+    write("c.pcx", "other");
+    EXPECT_TRUE(dos::same_file("B.PCX", "b.pcx"));
+    EXPECT_TRUE(dos::same_file("./B.PCX", "B.PCX"));
+    EXPECT_FALSE(dos::same_file("B.PCX", "c.pcx"));
+    EXPECT_FALSE(dos::same_file("B.PCX", "none.pcx"));
 }
 
 TEST(Clock, SourceDateEpochIsReadAsUtc) {

@@ -1,0 +1,197 @@
+#include "outfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "dosfs.h"
+
+namespace dos {
+
+namespace {
+
+// The temporary files that are open, as fixed buffers so that the interrupt
+// handler can read them without allocating. A slot is in use while its first
+// byte is not NUL; the handler only reads.
+constexpr int MAX_TEMPS = 8;
+constexpr std::size_t TEMP_PATH_MAX = PATH_MAX;
+char temp_paths[MAX_TEMPS][TEMP_PATH_MAX];
+volatile sig_atomic_t temp_used[MAX_TEMPS];
+
+int claim_slot(const std::string& path) {
+    if (path.size() >= TEMP_PATH_MAX) return -1;
+    for (int i = 0; i < MAX_TEMPS; ++i) {
+        if (temp_used[i]) continue;
+        std::memcpy(temp_paths[i], path.c_str(), path.size() + 1);
+        temp_used[i] = 1;
+        return i;
+    }
+    return -1;
+}
+
+void release_slot(int slot) {
+    if (slot < 0) return;
+    temp_used[slot] = 0;
+    temp_paths[slot][0] = '\0';
+}
+
+extern "C" void on_interrupt(int signo) {
+    for (int i = 0; i < MAX_TEMPS; ++i)
+        if (temp_used[i]) ::unlink(temp_paths[i]);
+    ::_exit(interrupt_status(signo));
+}
+
+// Blocks the interrupt signals while a slot changes, so the handler never sees
+// a temporary file that exists but is not listed yet.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+private:
+    sigset_t old_;
+};
+
+std::string dir_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash + 1);
+}
+
+// The permissions a new file gets: 0666 less the umask.
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+void guard_std_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // open() returns the lowest free descriptor, which is this one.
+        if (got >= 0 && got != fd) {
+            ::dup2(got, fd);
+            ::close(got);
+        }
+    }
+}
+
+void install_interrupt_cleanup() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &sa, nullptr);
+}
+
+OutFile::~OutFile() { discard(); }
+
+int OutFile::open(const char* final_name) {
+    discard();
+    final_ = resolve(final_name);
+    if (final_.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // A symbolic link is replaced by what it points to, not by a file of its
+    // own, so the file the user named is the one written.
+    struct stat sb;
+    if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
+        if (char* real = ::realpath(final_.c_str(), nullptr)) {
+            final_ = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = new_file_mode();
+    if (::stat(final_.c_str(), &sb) == 0) {
+        if (S_ISDIR(sb.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        mode = sb.st_mode & 07777;
+    }
+
+    const char* base = base_name(final_.c_str());
+    std::string pattern = dir_of(final_) + "." + base + ".XXXXXX";
+    std::string buf = pattern;
+    SignalsHeld held;
+    int fd = ::mkstemp(&buf[0]);
+    if (fd < 0) return -1;
+    int slot = claim_slot(buf);
+    if (slot < 0) {
+        ::close(fd);
+        ::unlink(buf.c_str());
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    ::fchmod(fd, mode);
+    fd_ = fd;
+    slot_ = slot;
+    temp_ = buf;
+    return fd_;
+}
+
+bool OutFile::commit() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
+        int saved = errno;
+        SignalsHeld held;
+        ::unlink(temp_.c_str());
+        release_slot(slot_);
+        slot_ = -1;
+        temp_.clear();
+        errno = saved;
+        return false;
+    }
+    SignalsHeld held;
+    release_slot(slot_);
+    slot_ = -1;
+    temp_.clear();
+    return true;
+}
+
+void OutFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (slot_ >= 0) {
+        SignalsHeld held;
+        ::unlink(temp_.c_str());
+        release_slot(slot_);
+        slot_ = -1;
+    }
+    temp_.clear();
+}
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    std::string pa = resolve(a), pb = resolve(b);
+    if (pa.empty() || pb.empty()) return false;
+    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace dos
