@@ -1,16 +1,12 @@
-// Line errors and fatal messages.
+// Line errors, fatal messages and the exit path.
 #include "diagnostics.h"
 
 #include <cstdio>
 
-#include "driver.h"
-
-int lerr;
-
 namespace {
 
 // The messages of the line error flags, in the order of their bits from
-// 0x0002 up.
+// ERR_NUMBER up.
 const char* const MESSAGES[] = {
     "! Bad Number  ",         "! Bad Expression  ", "! Bad Label  ",
     "! Bad Operation  ",      "! Redundant Definition  ", "! Bad Symbol  ",
@@ -18,24 +14,37 @@ const char* const MESSAGES[] = {
     "! Range Error  ",
 };
 
+void (*console_flush)() = nullptr;
+
+void flush_console() {
+    if (console_flush) console_flush();
+}
+
 }  // namespace
 
-void numerr() { lerr |= 0x0002; }
-void experr() { lerr |= 0x0004; }
-void laberr() { lerr |= 0x0008; }
-void oprerr() { lerr |= 0x0010; }
-void rederr() { lerr |= 0x0020; }
-void symerr() { lerr |= 0x0040; }
-void relerr() { lerr |= 0x0080; }
-void underr() { lerr |= 0x0100; }
-void parerr() { lerr |= 0x0200; }
-void rngerr() { lerr |= 0x0400; }
+void set_console_flush(void (*flush)()) { console_flush = flush; }
+
+void keld_exit(int status) {
+    flush_console();
+    throw KeldExit{status};
+}
+
+void numerr() { lerr |= ERR_NUMBER; }
+void experr() { lerr |= ERR_EXPRESSION; }
+void laberr() { lerr |= ERR_LABEL; }
+void oprerr() { lerr |= ERR_OPERATION; }
+void rederr() { lerr |= ERR_REDEFINED; }
+void symerr() { lerr |= ERR_SYMBOL; }
+void relerr() { lerr |= ERR_RELOCATION; }
+void underr() { lerr |= ERR_UNDEFINED; }
+void parerr() { lerr |= ERR_PARAMETER; }
+void rngerr() { lerr |= ERR_RANGE; }
 
 void gripe() {
     if (lerr == 0) return;
-    progress_flush();
+    flush_console();
     if (!list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
-    int bit = 0x0002;
+    int bit = ERR_NUMBER;
     for (const char* msg : MESSAGES) {
         if (lerr & bit) std::fputs(msg, stdlst);
         bit <<= 1;
@@ -46,7 +55,7 @@ void gripe() {
 }
 
 void error(const char* str) {
-    progress_flush();
+    flush_console();
     std::fputs(str, stdlst);
     keld_exit(EXIT_FATAL);
 }
@@ -57,9 +66,7 @@ void error2(const char* str1, const char* str2) {
 }
 
 void puts2(const char* str1, const char* str2) {
-    progress_flush();
+    flush_console();
     std::fputs(str1, stdlst);
     std::fputs(str2, stdlst);
 }
-
-void diagnostics_reset() { lerr = 0; }

@@ -19,33 +19,9 @@
 #include "object.h"
 #include "profile.h"
 #include "scanner.h"
+#include "state.h"
 #include "statements.h"
 #include "symbols.h"
-
-char objfn[132];
-char lstfn[132];
-char srcfn[132];
-char tmpfn[256];
-int list;
-int casesens;
-int pass = 1;
-int err;
-std::FILE* stdlst;
-int rel_handle = -1;
-std::FILE* outrel;
-std::uint8_t* st;
-std::uint8_t* mt;
-std::uint8_t* mtnext;
-std::uint8_t* mtend;
-
-char line[256];
-char* lp = line;
-std::FILE* srcfd;
-std::int32_t lin;
-std::int32_t passlin;
-int eom;
-int defmode;
-int expmode;
 
 namespace {
 
@@ -132,27 +108,10 @@ void report_listing_failure() {
     listing_failure_reported = true;
 }
 
-// Copies at most size - 1 bytes of src into dst and ends them with a NUL.
-void copy_bounded(char* dst, const char* src, std::size_t size) {
-    std::size_t n = std::strlen(src);
-    if (n >= size) n = size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
-// `name` cut at its first '.', with `ext` appended, into `out` (132 bytes).
-void with_extension(char* out, const char* name, const char* ext) {
-    char buf[132];
-    copy_bounded(buf, name, sizeof buf - 5);
-    if (char* dot = std::strchr(buf, '.')) *dot = '\0';
-    std::strcat(buf, ext);
-    copy_bounded(out, buf, 132);
-}
-
 // The program's name as it was started: after the last directory separator,
 // cut at the last '.'.
 void program_name(const char* argv0, char* out, std::size_t size) {
-    copy_bounded(out, dos::base_name(argv0 ? argv0 : "keld"), size);
+    std::snprintf(out, size, "%s", dos::base_name(argv0 ? argv0 : "keld"));
     if (char* dot = std::strrchr(out, '.')) *dot = '\0';
 }
 
@@ -165,12 +124,8 @@ int finish(int status) {
     } catch (const KeldExit& e) {
         status = e.status;
     }
-    if (outrel) {
+    if (rel_handle >= 0) {
         object_flush();  // reports a failed byte itself and never ends the run
-        std::fclose(outrel);
-        outrel = nullptr;
-        rel_handle = -1;
-    } else if (rel_handle >= 0) {
         ::close(rel_handle);
         rel_handle = -1;
     }
@@ -244,11 +199,6 @@ void run(int argc, char** argv) {
 
 }  // namespace
 
-void keld_exit(int status) {
-    progress_flush();
-    throw KeldExit{status};
-}
-
 int keld_main(int argc, char** argv) {
     // The progress line writes tens of bytes for every line: give the
     // standard output a large buffer unless it is a terminal.
@@ -262,6 +212,7 @@ int keld_main(int argc, char** argv) {
     progress_pending = false;
     progress_last = -PROGRESS_MS;
     keld_reset();
+    set_console_flush(progress_flush);
     int status = EXIT_OK;
     try {
         run(argc, argv);
@@ -277,33 +228,13 @@ int keld_main(int argc, char** argv) {
 }
 
 void keld_reset() {
-    objfn[0] = lstfn[0] = srcfn[0] = tmpfn[0] = '\0';
-    list = casesens = 0;
-    pass = 1;
-    err = 0;
-    stdlst = stdout;
-    rel_handle = -1;
-    outrel = nullptr;
-    std::free(st);
-    st = nullptr;
-    std::free(mt);
-    mt = mtnext = mtend = nullptr;
-    std::memset(line, 0, sizeof line);
-    lp = line;
-    srcfd = nullptr;
-    lin = 0;
-    passlin = 0;
-    eom = defmode = expmode = 0;
+    state_reset();
     exit_registered = false;
     listing_failure_reported = false;
-
-    diagnostics_reset();
     scanner_reset();
     profile_reset();
     symbols_reset();
     statements_reset();
-    encode_reset();
-    includes_reset();
     object_reset();
     listing_reset();
     macros_reset();
@@ -343,39 +274,27 @@ void getsw(int argc, char** argv) {
 }
 
 void pass1(int argc, char** argv) {
-    st = static_cast<std::uint8_t*>(std::calloc(1, 38));
-    mt = static_cast<std::uint8_t*>(std::calloc(1, MACRO_BUFFER_SIZE));
-    if (!st || !mt) keld_exit(EXIT_NOMEM);
-    mtnext = mt;
-    mtend = mt + MACRO_BUFFER_SIZE - 256;
-    stptr = st;
+    bool got_symbol = symbols_alloc();
+    bool got_buffer = macros_alloc(MACRO_BUFFER_SIZE);
+    if (!got_symbol || !got_buffer) keld_exit(EXIT_NOMEM);
     pass = 1;
     dopass(argc, argv);
 }
 
 void pass2(int argc, char** argv) {
     rel_handle = dos::create(objfn);
-    if (rel_handle >= 0) {
-        outrel = ::fdopen(rel_handle, "wb");
-        if (!outrel) {
-            ::close(rel_handle);
-            rel_handle = -1;
-        }
-    }
-    if (!outrel) {
+    if (rel_handle < 0) {
         std::fputs("Can't open object file", stderr);
         keld_exit(EXIT_ERRORS);
     }
     putname();
-    putent();
     putsz();
     pass = 2;
     dopass(argc, argv);
     putexs();
-    putend();
-    if (!object_flush() || outrel_failed || std::ferror(outrel)) err = 1;
-    std::fclose(outrel);
-    outrel = nullptr;
+    putend(end_address());
+    if (!object_flush() || outrel_failed) err = 1;
+    ::close(rel_handle);
     rel_handle = -1;
 }
 
@@ -399,24 +318,23 @@ void process_line() {
         if (passlin > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
 #endif
         progress_line();
-        part1 = 0;
         begline();
 
         lp = getsym(line, 0);
         int mop = macop();
-        if (mop == 0 && gotnam) {
+        if (mop == MAC_NONE && gotnam) {
             lp = skip(1, line);
             mop = macop();
         }
 
         if (defmode) {
-            if (mop == 10) defmode = 0;
+            if (mop == MAC_ENDM) defmode = 0;
             if (pass == 1) putmac();
-        } else if (mop == 11) {
+        } else if (mop == MAC_CALL) {
             expmode = 1;
             putparm();
             dolabel();
-        } else if (mop == 9) {
+        } else if (mop == MAC_MACRO) {
             // A definition cannot start inside a replay: its recording would
             // share the free space that holds the running replay's parameters.
             if (expmode) {
@@ -425,7 +343,7 @@ void process_line() {
                 defmode = 1;
                 if (pass == 1) newmac();
             }
-        } else if (mop == 10) {
+        } else if (mop == MAC_ENDM) {
             expmode = 0;
         } else {
             if (expmode) replace();
@@ -446,9 +364,8 @@ void dopass(int argc, char** argv) {
     loc = 0;
     lin = 0;
     passlin = 0;
-    lpage = 0;
-    mlnext = 0;
-    lline = 100;
+    listing_begin_pass();
+    macros_begin_pass();
     for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
@@ -499,18 +416,4 @@ void progress_flush() {
         progress_pending = false;
         write_progress();
     }
-}
-
-std::int32_t getint(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 |
-                                     static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void putint(std::uint8_t* p, std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
 }

@@ -6,18 +6,11 @@
 #include "expr.h"
 
 #include "diagnostics.h"
-#include "encode.h"
 #include "scanner.h"
+#include "state.h"
 #include "symbols.h"
 
 namespace {
-
-// Token codes of the scanner used here by name.
-enum {
-    T_OR = 1, T_XOR, T_AND, T_EQ, T_NE, T_LE, T_GE, T_LT, T_GT, T_SHR, T_SHL,
-    T_ADD, T_SUB, T_MUL, T_DIV, T_MOD, T_NOT, T_LNOT, T_LPAR, T_RPAR, T_LOC,
-    T_NAME, T_NUM, T_END, T_SWAP
-};
 
 // Operator tables, lowest precedence first, each ended by 0.
 const int l1ops[] = {T_OR, T_SWAP, 0};
@@ -41,7 +34,7 @@ inline bool reloc(int t) { return (t & 3) != 0; }
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
-    ct = 0;
+    token_clear();
     depth = 0;
     *value = 0;
     *type = 0;
@@ -209,10 +202,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
             // A new external reference: its record is marked external, so that
             // the next reference (pass 2 meets every one again) finds an
             // external and not a symbol defined here.
-            addsym();
-            lbl_value = 0;
-            lbl_flag = SYM_EXTERNAL;
-            stupdate();
+            stupdate(addsym(), 0, SYM_EXTERNAL);
             *t = SYM_EXTERNAL;
         } else {
             underr();

@@ -12,15 +12,11 @@
 #include <cstring>
 
 #include "clock.h"
+#include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
 #include "encode.h"
+#include "state.h"
 #include "symbols.h"
-
-int include;
-std::FILE* inc_fd[MAX_INCLUDE];
-std::int32_t inc_lin[MAX_INCLUDE];
-char inc_fn[257];
 
 namespace {
 
@@ -129,14 +125,4 @@ void dopatchname() {
     std::memcpy(text, name, n);
     text[n] = '\0';
     place_text(text);
-}
-
-void includes_reset() {
-    // The driver's exit path closes the streams; here they are only forgotten.
-    include = 0;
-    for (int k = 0; k < MAX_INCLUDE; ++k) {
-        inc_fd[k] = nullptr;
-        inc_lin[k] = 0;
-    }
-    inc_fn[0] = '\0';
 }

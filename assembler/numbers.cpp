@@ -183,3 +183,37 @@ int getarg(int n, char* s, int size, int argc, char** argv) {
     s[k] = 0;
     return k;
 }
+
+std::int32_t getint(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 |
+                                     static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void putint(std::uint8_t* p, std::int32_t v) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+namespace {
+
+// Copies at most size - 1 bytes of src into dst and ends them with a NUL.
+void copy_bounded(char* dst, const char* src, std::size_t size) {
+    std::size_t n = std::strlen(src);
+    if (n >= size) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+void with_extension(char* out, const char* name, const char* ext) {
+    char buf[132];
+    copy_bounded(buf, name, sizeof buf - 5);
+    if (char* dot = std::strchr(buf, '.')) *dot = '\0';
+    std::strcat(buf, ext);
+    copy_bounded(out, buf, 132);
+}

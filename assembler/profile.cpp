@@ -1,11 +1,11 @@
 // The instruction profile INTER.PRO: loading its lines into the four tables,
 // and finding a statement's mnemonic among them.
 //
-// The tables keep the order of the file. Lookup goes through a small hash
-// index over the loaded mnemonics that remembers, for every distinct
-// mnemonic, the first entry that carries it, so that a lookup gives the same
-// entry as a walk from entry 0 would, at a cost that does not grow with the
-// size of the profile.
+// The tables keep the order of the file. Lookup goes through a name index
+// over the loaded mnemonics that remembers, for every distinct mnemonic, the
+// first entry that carries it, so that a lookup gives the same entry as a
+// walk from entry 0 would, at a cost that does not grow with the size of the
+// profile.
 #include "profile.h"
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dosfs.h"
+#include "nameindex.h"
 #include "numbers.h"
 
 char mnemo[256][11];
@@ -28,32 +29,15 @@ constexpr int MAX_ENTRIES = 255;   // indexes 0 to 254; element 255 stays unused
 constexpr int MNEMO_MAX = 10;      // characters of a mnemonic
 constexpr int LINE_PART = 254;     // a profile line is read in parts of this size
 
-// Open-addressing index: slot -> entry index + 1, 0 for an empty slot.
-constexpr int SLOTS = 512;  // a power of two, more than twice MAX_ENTRIES
-std::int16_t slot[SLOTS];
-
-unsigned hash_of(const char* s) {
-    unsigned h = 2166136261u;
-    for (; *s; ++s) h = (h ^ (unsigned char)*s) * 16777619u;
-    return h;
-}
+// Mnemonic -> the first entry that carries it.
+NameIndex mnemonics;
 
 // Builds the index over entries 0 to nb_mnemo; of equal mnemonics only the
 // first is entered.
 void build_index() {
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
     int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i) {
-        unsigned h = hash_of(mnemo[i]) & (SLOTS - 1);
-        for (;;) {
-            if (slot[h] == 0) {
-                slot[h] = (std::int16_t)(i + 1);
-                break;
-            }
-            if (std::strcmp(mnemo[slot[h] - 1], mnemo[i]) == 0) break;  // first one stays
-            h = (h + 1) & (SLOTS - 1);
-        }
-    }
+    for (int i = 0; i <= last; ++i) mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -138,14 +122,7 @@ int get_mnemo(const char* inst) {
         if (len == MNEMO_MAX) return -1;
         word[len++] = (char)ascii_upper(*p);
     }
-    word[len] = '\0';
-    unsigned h = hash_of(word) & (SLOTS - 1);
-    while (slot[h] != 0) {
-        int i = slot[h] - 1;
-        if (std::strcmp(mnemo[i], word) == 0) return i;
-        h = (h + 1) & (SLOTS - 1);
-    }
-    return -1;
+    return mnemonics.find(word, (std::size_t)len);
 }
 
 const std::uint16_t* find(const char* inst) {
@@ -158,8 +135,6 @@ const std::uint16_t* find(const char* inst) {
     return mitndx;
 }
 
-void profile_index() { build_index(); }
-
 void profile_reset() {
     std::memset(mnemo, 0, sizeof mnemo);
     std::memset(code, 0, sizeof code);
@@ -167,5 +142,5 @@ void profile_reset() {
     std::memset(form, 0, sizeof form);
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
 }

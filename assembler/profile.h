@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+// The instruction tables, in the order of the file; written only by load().
 extern char mnemo[256][11];
 extern std::uint16_t code[256];
 extern std::uint16_t data[256];
@@ -12,12 +13,12 @@ extern int nb_mnemo;               // index of the last entry, -1 when none
 extern std::uint16_t mitndx[2];    // the two words that find() returns
 
 int load();  // the number of entries loaded
+// The first entry of the mnemonic at `inst` (its word up to a blank, in
+// any case), or -1.
 int get_mnemo(const char* inst);
+// The two words of the mnemonic's entry: the instruction length and operand
+// kinds, and the opcode; nullptr when the word is no mnemonic.
 const std::uint16_t* find(const char* inst);
-
-// Rebuilds the lookup index after the tables were changed other than by
-// load() (load() builds it itself).
-void profile_index();
 
 void profile_reset();
 

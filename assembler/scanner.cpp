@@ -4,10 +4,8 @@
 #include "scanner.h"
 
 #include "diagnostics.h"
-#include "driver.h"
 #include "numbers.h"
 
-char* ep = line;
 std::int32_t stsym[33];
 int gotlabel, gotep, gotxr, badsym, gotnam, ct;
 std::int32_t number;
@@ -113,7 +111,7 @@ char* getsym(char* at, int ref) {
 int found(int want, int have) {
     ct = have;
     if (have != want) return 0;
-    if (have != 24) ct = 0;
+    if (have != T_END) ct = 0;  // the end stays pending for every level
     return 1;
 }
 
@@ -124,35 +122,35 @@ int token(int want) {
     int code = 0;
     switch (c) {
     case '!':
-        if (*ep == '=') { ++ep; code = 5; } else code = 18;
+        if (*ep == '=') { ++ep; code = T_NE; } else code = T_LNOT;
         break;
     case '<':
-        if (*ep == '=') { ++ep; code = 6; }
-        else if (*ep == '<') { ++ep; code = 11; }
-        else code = 8;
+        if (*ep == '=') { ++ep; code = T_LE; }
+        else if (*ep == '<') { ++ep; code = T_SHL; }
+        else code = T_LT;
         break;
     case '>':
-        if (*ep == '=') { ++ep; code = 7; }
-        else if (*ep == '>') { ++ep; code = 10; }
-        else code = 9;
+        if (*ep == '=') { ++ep; code = T_GE; }
+        else if (*ep == '>') { ++ep; code = T_SHR; }
+        else code = T_GT;
         break;
     case '=':
-        if (*ep == '=') { ++ep; code = 4; }
+        if (*ep == '=') { ++ep; code = T_EQ; }
         break;
-    case '|': code = 1; break;
-    case '^': code = 2; break;
-    case '&': code = 3; break;
-    case '+': code = 12; break;
-    case '-': code = 13; break;
-    case '*': code = 14; break;
-    case '/': code = 15; break;
-    case '%': code = 16; break;
-    case '~': code = 17; break;
-    case '(': code = 19; break;
-    case ')': code = 20; break;
-    case '$': code = 21; break;
-    case ',': code = 24; break;
-    case POUND: code = 25; break;
+    case '|': code = T_OR; break;
+    case '^': code = T_XOR; break;
+    case '&': code = T_AND; break;
+    case '+': code = T_ADD; break;
+    case '-': code = T_SUB; break;
+    case '*': code = T_MUL; break;
+    case '/': code = T_DIV; break;
+    case '%': code = T_MOD; break;
+    case '~': code = T_NOT; break;
+    case '(': code = T_LPAR; break;
+    case ')': code = T_RPAR; break;
+    case '$': code = T_LOC; break;
+    case ',': code = T_END; break;
+    case POUND: code = T_SWAP; break;
     default: break;
     }
     if (code == 0) {
@@ -160,14 +158,14 @@ int token(int want) {
         --ep;
         ep = getsym(ep, 1);
         if (stsym[0] != 0) {
-            code = 22;
+            code = T_NAME;
         } else {
             int n = getnum(ep);
             if (n > 0) {
                 ep += n;
-                code = 23;
+                code = T_NUM;
             } else if (atend(ch(ep))) {
-                code = 24;
+                code = T_END;
             } else {
                 return 0;
             }
@@ -222,8 +220,11 @@ void stsym_text(char* out) {
     out[i] = 0;
 }
 
+void token_clear() { ct = 0; }
+
+void stsym_clear() { stsym[0] = 0; }
+
 void scanner_reset() {
-    ep = line;
     for (auto& e : stsym) e = 0;
     gotlabel = gotep = gotxr = badsym = gotnam = ct = 0;
     number = 0;

@@ -10,6 +10,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "encode.h"
 #include "expr.h"
 #include "scanner.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int BADNUM = 0x0002, BADEXP = 0x0004, REDEF = 0x0020, RELOC = 0x0080,
-              UNDEF = 0x0100;
+constexpr int BADNUM = ERR_NUMBER, BADEXP = ERR_EXPRESSION, REDEF = ERR_REDEFINED,
+              RELOC = ERR_RELOCATION, UNDEF = ERR_UNDEFINED;
 constexpr std::int32_t HERE = 0x100;  // what "$" yields in these tests
 
 struct Case {
