@@ -8,10 +8,9 @@ namespace {
 // The messages of the line error flags, in the order of their bits from
 // ERR_NUMBER up.
 const char* const MESSAGES[] = {
-    "! Bad Number  ",         "! Bad Expression  ", "! Bad Label  ",
-    "! Bad Operation  ",      "! Redundant Definition  ", "! Bad Symbol  ",
-    "! Relocation Error  ",   "! Undefined Symbol  ", "! Bad parameter  ",
-    "! Range Error  ",
+    "! Bad Number  ",           "! Bad Expression  ", "! Bad Label  ",        "! Bad Operation  ",
+    "! Redundant Definition  ", "! Bad Symbol  ",     "! Relocation Error  ", "! Undefined Symbol  ",
+    "! Bad parameter  ",        "! Range Error  ",
 };
 
 void (*console_flush)() = nullptr;

@@ -72,8 +72,10 @@ void write_progress() {
         digits[nd++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n);
-    for (int i = nd; i < 5; ++i) *out++ = ' ';
-    while (nd) *out++ = digits[--nd];
+    for (int i = nd; i < 5; ++i)
+        *out++ = ' ';
+    while (nd)
+        *out++ = digits[--nd];
     if (include) {
         std::memcpy(out, " include file: ", 15);
         out = put_field12(out + 15, inc_fn);
@@ -86,8 +88,7 @@ void write_progress() {
     if (progress_tty) std::fflush(stdout);
 }
 
-const char USAGE[] =
-    "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
+const char USAGE[] = "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
 
 // Set once exit_clear() is to run at the end of the run.
 bool exit_registered = false;

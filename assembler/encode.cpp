@@ -35,8 +35,8 @@ int domach() {
 }
 
 void domac2(const std::uint16_t* fmt) {
-    int n = fmt[0] & 0x0F;                 // operand bytes still to emit
-    bool rel = (fmt[0] & 0x80) != 0;       // kind-2 operands are PC-relative
+    int n = fmt[0] & 0x0F;            // operand bytes still to emit
+    bool rel = (fmt[0] & 0x80) != 0;  // kind-2 operands are PC-relative
     // The operand kinds, taken two bits at a time by arithmetic shifts, so
     // that kinds past the fourth repeat bit 15.
     std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
@@ -52,8 +52,7 @@ void domac2(const std::uint16_t* fmt) {
         std::int16_t type = 0;
         expr(&v, &type);
         switch (kind) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             if (v < 0 || v > 255) rngerr();
             genabs(v, 1);

@@ -53,20 +53,19 @@ int level6(std::int32_t* v, std::int16_t* t) { return down(l6ops, level7, v, t);
 int level7(std::int32_t* v, std::int16_t* t) { return down(l7ops, level8, v, t); }
 int level8(std::int32_t* v, std::int16_t* t) { return down(l8ops, unary, v, t); }
 
-int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
-         std::int16_t* t) {
+int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
     if (!level(v, t)) return 0;
     for (;;) {
         int i = 0;
-        while (ops[i] != 0 && !token(ops[i])) ++i;
+        while (ops[i] != 0 && !token(ops[i]))
+            ++i;
         if (ops[i] == 0) return 1;  // the pending token belongs to a lower level
         if (!down2(ops[i], level, v, t)) return 0;
         if (ct == T_END) return 1;
     }
 }
 
-int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
-          std::int16_t* t) {
+int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
     std::int32_t r = 0;
     std::int16_t tr = 0;
     int ok = level(&r, &tr);
@@ -109,7 +108,7 @@ std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
         unsigned n = r & 0xFFu;
         if (n >= 32) return left < 0 ? -1 : 0;
         // Arithmetic shift written without relying on signed shifts.
-        return left < 0 ? (std::int32_t)~(~l >> n) : (std::int32_t)(l >> n);
+        return left < 0 ? (std::int32_t) ~(~l >> n) : (std::int32_t)(l >> n);
     }
     case T_SHL: {
         unsigned n = r & 0xFFu;
@@ -132,18 +131,22 @@ std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
         }
         if (right == -1) return 0;
         return left % right;
-    default:
-        return 0;  // the swap byte as a binary operator has no arithmetic
+    default: return 0;  // the swap byte as a binary operator has no arithmetic
     }
 }
 
 int unary(std::int32_t* v, std::int16_t* t) {
     int op = 0;
-    if (token(T_NOT)) op = T_NOT;
-    else if (token(T_SWAP)) op = T_SWAP;
-    else if (token(T_LNOT)) op = T_LNOT;
-    else if (token(T_SUB)) op = T_SUB;
-    else return primary(v, t);
+    if (token(T_NOT))
+        op = T_NOT;
+    else if (token(T_SWAP))
+        op = T_SWAP;
+    else if (token(T_LNOT))
+        op = T_LNOT;
+    else if (token(T_SUB))
+        op = T_SUB;
+    else
+        return primary(v, t);
 
     if (!enter()) return 0;
     int ok = unary(v, t);
@@ -160,9 +163,12 @@ int unary(std::int32_t* v, std::int16_t* t) {
         *t = (std::int16_t)(*t & ~3);
         return 1;
     }
-    if (op == T_NOT) x = ~x;
-    else if (op == T_LNOT) x = (x == 0);
-    else x = 0u - x;
+    if (op == T_NOT)
+        x = ~x;
+    else if (op == T_LNOT)
+        x = (x == 0);
+    else
+        x = 0u - x;
     *v = (std::int32_t)x;
     if (reloc(*t)) relerr();
     *t = (std::int16_t)(*t & ~3);

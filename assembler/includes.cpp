@@ -59,7 +59,8 @@ void doinc() {
     symbols_flush();
     std::FILE* f = dos::fopen_file(inc_fn, "r");
     if (!f) {
-        std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
+        std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin),
+                     inc_fn);
         keld_exit(EXIT_FATAL);
     }
     inc_lin[include] = lin;

@@ -126,7 +126,8 @@ void newmac() {
     mtnext[len] = 0;
     mtnext += len + 1;
     std::string key;
-    for (std::size_t k = 0; k < len; ++k) key += static_cast<char>(ascii_upper(name[k]));
+    for (std::size_t k = 0; k < len; ++k)
+        key += static_cast<char>(ascii_upper(name[k]));
     if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
         idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
 }
@@ -145,7 +146,8 @@ void putparm() {
     lp = skip(2, lp);
     for (int k = 0; k < 10; ++k) {
         mlnbr[k] = 0;
-        while (is_blank(static_cast<unsigned char>(*lp))) ++lp;
+        while (is_blank(static_cast<unsigned char>(*lp)))
+            ++lp;
         int c = static_cast<unsigned char>(*lp);
         if (atend(c) || c == ',') {
             mpptr[k] = nullptr;
@@ -205,7 +207,8 @@ void replace() {
             int k = work[j + 1] == '0' ? 9 : work[j + 1] - '1';
             j += 2;
             if (mpptr[k])
-                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p) put(static_cast<char>(*p));
+                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p)
+                    put(static_cast<char>(*p));
             continue;
         }
         if (c == '@') {
@@ -244,7 +247,8 @@ void getmac() {
         return;
     }
     std::size_t n = 0;
-    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n]) ++n;
+    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n])
+        ++n;
     std::memcpy(line, mtptr, n);
     line[n] = '\0';
     mtptr += n + 1;

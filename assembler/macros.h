@@ -11,22 +11,22 @@ constexpr std::size_t MACRO_BUFFER_SIZE = 1u << 20;
 
 // What macop() makes of a statement's field.
 enum MacroOp {
-    MAC_NONE = 0,    // an ordinary statement
-    MAC_MACRO = 9,   // MACRO: a definition starts
-    MAC_ENDM = 10,   // ENDM: a definition or a replay ends
-    MAC_CALL = 11,   // the name of a defined macro: a replay starts
+    MAC_NONE = 0,   // an ordinary statement
+    MAC_MACRO = 9,  // MACRO: a definition starts
+    MAC_ENDM = 10,  // ENDM: a definition or a replay ends
+    MAC_CALL = 11,  // the name of a defined macro: a replay starts
 };
 
 // The buffer and the replay, written only here.
-extern std::uint8_t* mt;       // macro buffer start
-extern std::uint8_t* mtnext;   // first free byte of the macro buffer
-extern std::uint8_t* mtend;    // highest address at which an entry may begin
-extern std::uint8_t* mtfirst;  // the first entry made, null before
-extern std::uint8_t* mtprev;   // entry of the last definition, null before
-extern std::uint8_t* mtptr;    // search result, then the replay position
+extern std::uint8_t* mt;         // macro buffer start
+extern std::uint8_t* mtnext;     // first free byte of the macro buffer
+extern std::uint8_t* mtend;      // highest address at which an entry may begin
+extern std::uint8_t* mtfirst;    // the first entry made, null before
+extern std::uint8_t* mtprev;     // entry of the last definition, null before
+extern std::uint8_t* mtptr;      // search result, then the replay position
 extern std::uint8_t* mpptr[10];  // parameters of the current invocation
-extern int mlnbr[10];          // numbers of @0..@9 in this invocation
-extern int mlnext;             // last local-label number of this pass
+extern int mlnbr[10];            // numbers of @0..@9 in this invocation
+extern int mlnext;               // last local-label number of this pass
 
 // Allocates a zero-filled macro buffer of `size` bytes (pass 1 does it with
 // MACRO_BUFFER_SIZE), in the place of any earlier one; false when there is

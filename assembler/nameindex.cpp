@@ -5,7 +5,8 @@
 
 std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
     std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    for (std::size_t i = 0; i < len; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
     return h;
 }
 
@@ -30,7 +31,8 @@ void NameIndex::grow() {
     for (const Slot& s : old) {
         if (s.number < 0) continue;
         std::size_t h = s.hash & mask;
-        while (slots_[h].number >= 0) h = (h + 1) & mask;
+        while (slots_[h].number >= 0)
+            h = (h + 1) & mask;
         slots_[h] = s;
     }
 }

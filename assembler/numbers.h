@@ -23,9 +23,7 @@ int getarg(int n, char* s, int size, int argc, char** argv);
 std::int32_t getint(const std::uint8_t* p);
 void putint(std::uint8_t* p, std::int32_t v);
 // A 16-bit value as two bytes, low byte first.
-inline std::uint16_t getword(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+inline std::uint16_t getword(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // 32-bit wrap-around addition without signed overflow (location counters).
 inline std::int32_t add32(std::int32_t a, std::int32_t b) {

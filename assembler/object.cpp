@@ -136,36 +136,27 @@ void field16(std::int32_t value) {
 void field32(std::int32_t value) {
     std::uint32_t v = (std::uint32_t)value;
     queue((int)(v & 0xFF), 0);
-    for (int b = 1; b < 4; ++b) queue((int)(v >> (8 * b) & 0xFF), 1);
+    for (int b = 1; b < 4; ++b)
+        queue((int)(v >> (8 * b) & 0xFF), 1);
 }
 
 }  // namespace
 
 int putrel(int item, std::int32_t value, const char* name) {
     switch (item) {
-    case OBJ_BYTE:
-        queue(value & 0xFF, 0);
-        return 1;
+    case OBJ_BYTE: queue(value & 0xFF, 0); return 1;
     case OBJ_WORD:
-    case OBJ_START:
-        field16(value);
-        return 1;
-    case OBJ_PROGNAME:
-        name_record(name, 4, false);
-        return 1;
+    case OBJ_START: field16(value); return 1;
+    case OBJ_PROGNAME: name_record(name, 4, false); return 1;
     case OBJ_EXTERNAL:
     case OBJ_ENTRY:
         // The name follows only when the value got out.
         field16(value);
         name_record(name, 4, true);
         return 1;
-    case OBJ_SIZE:
-        field32(value);
-        return 1;
-    case OBJ_END:
-        return 1;
-    default:
-        return 0;
+    case OBJ_SIZE: field32(value); return 1;
+    case OBJ_END: return 1;
+    default: return 0;
     }
 }
 

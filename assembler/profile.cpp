@@ -25,9 +25,9 @@ std::uint16_t mitndx[2];
 
 namespace {
 
-constexpr int MAX_ENTRIES = 255;   // indexes 0 to 254; element 255 stays unused
-constexpr int MNEMO_MAX = 10;      // characters of a mnemonic
-constexpr int LINE_PART = 254;     // a profile line is read in parts of this size
+constexpr int MAX_ENTRIES = 255;  // indexes 0 to 254; element 255 stays unused
+constexpr int MNEMO_MAX = 10;     // characters of a mnemonic
+constexpr int LINE_PART = 254;    // a profile line is read in parts of this size
 
 // Mnemonic -> the first entry that carries it.
 NameIndex mnemonics;
@@ -37,7 +37,8 @@ NameIndex mnemonics;
 void build_index() {
     mnemonics.clear();
     int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i) mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
+    for (int i = 0; i <= last; ++i)
+        mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -48,7 +49,8 @@ char* take_field(char* p, char** next) {
     char* sp = std::strchr(p, ' ');
     if (!sp) return nullptr;
     *sp++ = '\0';
-    while (*sp == ' ') ++sp;
+    while (*sp == ' ')
+        ++sp;
     *next = sp;
     return p;
 }
@@ -83,7 +85,8 @@ int load() {
         if (char* semi = std::strchr(buf, ';')) *semi = '\0';
         // 4. Leading spaces; an empty line is skipped.
         char* p = buf;
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         if (*p == '\0') continue;
         // 5. Four fields, each ended by a space; a missing one ends the load.
         char* fields[4];

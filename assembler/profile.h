@@ -9,8 +9,8 @@ extern char mnemo[256][11];
 extern std::uint16_t code[256];
 extern std::uint16_t data[256];
 extern std::uint16_t form[256];
-extern int nb_mnemo;               // index of the last entry, -1 when none
-extern std::uint16_t mitndx[2];    // the two words that find() returns
+extern int nb_mnemo;             // index of the last entry, -1 when none
+extern std::uint16_t mitndx[2];  // the two words that find() returns
 
 int load();  // the number of entries loaded
 // The first entry of the mnemonic at `inst` (its word up to a blank, in

@@ -19,7 +19,8 @@ inline int ch(const char* p) { return (signed char)*p; }
 constexpr int POUND = (signed char)0x9C;
 
 char* skip_blanks(char* p) {
-    while (is_blank(ch(p))) ++p;
+    while (is_blank(ch(p)))
+        ++p;
     return p;
 }
 
@@ -27,12 +28,10 @@ char* skip_blanks(char* p) {
 
 bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hexdigit(int c) {
-    return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool is_hexdigit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool is_namechar(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '$' ||
-           c == '.' || c == '?' || c == '@' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '$' || c == '.' ||
+           c == '?' || c == '@' || c == '_';
 }
 bool is_wordchar(int c) { return c >= 0x21 && c <= 0x7E && c != ','; }
 
@@ -41,7 +40,8 @@ int atend(int ch) { return ch == 0 || ch == '\n' || ch == ';'; }
 char* skip(int n, char* str) {
     char* p = skip_blanks(str);
     for (int i = 1; i < n; ++i) {
-        while (is_wordchar(ch(p))) ++p;
+        while (is_wordchar(ch(p)))
+            ++p;
         p = skip_blanks(p);
     }
     if (*p == ',') ++p;
@@ -122,20 +122,37 @@ int token(int want) {
     int code = 0;
     switch (c) {
     case '!':
-        if (*ep == '=') { ++ep; code = T_NE; } else code = T_LNOT;
+        if (*ep == '=') {
+            ++ep;
+            code = T_NE;
+        } else
+            code = T_LNOT;
         break;
     case '<':
-        if (*ep == '=') { ++ep; code = T_LE; }
-        else if (*ep == '<') { ++ep; code = T_SHL; }
-        else code = T_LT;
+        if (*ep == '=') {
+            ++ep;
+            code = T_LE;
+        } else if (*ep == '<') {
+            ++ep;
+            code = T_SHL;
+        } else
+            code = T_LT;
         break;
     case '>':
-        if (*ep == '=') { ++ep; code = T_GE; }
-        else if (*ep == '>') { ++ep; code = T_SHR; }
-        else code = T_GT;
+        if (*ep == '=') {
+            ++ep;
+            code = T_GE;
+        } else if (*ep == '>') {
+            ++ep;
+            code = T_SHR;
+        } else
+            code = T_GT;
         break;
     case '=':
-        if (*ep == '=') { ++ep; code = T_EQ; }
+        if (*ep == '=') {
+            ++ep;
+            code = T_EQ;
+        }
         break;
     case '|': code = T_OR; break;
     case '^': code = T_XOR; break;
@@ -188,9 +205,21 @@ int getnum(char* at) {
     for (;; ++n) {
         // Number suffixes are letters of either case, whatever casesens says.
         int c = ascii_upper(ch(at + n));
-        if (c == 'H') { base = HEX; suffix = 1; break; }
-        if (c == 'O' || c == 'Q') { base = OCT; suffix = 1; break; }
-        if (c == 'R') { base = REAL; suffix = 1; break; }
+        if (c == 'H') {
+            base = HEX;
+            suffix = 1;
+            break;
+        }
+        if (c == 'O' || c == 'Q') {
+            base = OCT;
+            suffix = 1;
+            break;
+        }
+        if (c == 'R') {
+            base = REAL;
+            suffix = 1;
+            break;
+        }
         if (c == 'B') {
             int d = ascii_upper(ch(at + n + 1));
             if (is_hexdigit(d) || d == 'H' || d == 'Q' || d == 'O') continue;
@@ -216,7 +245,8 @@ int getnum(char* at) {
 
 void stsym_text(char* out) {
     int i = 0;
-    for (; i < 32 && stsym[i] != 0; ++i) out[i] = (char)(stsym[i] & 0xFF);
+    for (; i < 32 && stsym[i] != 0; ++i)
+        out[i] = (char)(stsym[i] & 0xFF);
     out[i] = 0;
 }
 
@@ -225,7 +255,8 @@ void token_clear() { ct = 0; }
 void stsym_clear() { stsym[0] = 0; }
 
 void scanner_reset() {
-    for (auto& e : stsym) e = 0;
+    for (auto& e : stsym)
+        e = 0;
     gotlabel = gotep = gotxr = badsym = gotnam = ct = 0;
     number = 0;
 }

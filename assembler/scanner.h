@@ -38,13 +38,13 @@ enum Token {
 // The scanner's results, written only here: the last name and what
 // followed it, the pending token and the value of the last number.
 extern std::int32_t stsym[33];  // last name: one character per element, 0-ended
-extern int gotlabel;           // the name was followed by ":"
-extern int gotep;              // ... by "::"
-extern int gotxr;              // ... by "#" (reference mode)
-extern int badsym;             // a non-name character in definition mode
-extern int gotnam;             // a name that is not a label was found
-extern int ct;                 // pending token code, 0 when none
-extern std::int32_t number;    // value of the last number token
+extern int gotlabel;            // the name was followed by ":"
+extern int gotep;               // ... by "::"
+extern int gotxr;               // ... by "#" (reference mode)
+extern int badsym;              // a non-name character in definition mode
+extern int gotnam;              // a name that is not a label was found
+extern int ct;                  // pending token code, 0 when none
+extern std::int32_t number;     // value of the last number token
 
 // Character classes (bytes 0x80 to 0xFF belong to none).
 bool is_blank(int c);

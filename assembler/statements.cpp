@@ -53,10 +53,19 @@ struct Keyword {
     int code;
 };
 const Keyword KEYWORDS[] = {
-    {"DL", DIR_DL},          {"DW", DIR_DW},      {"DB", DIR_DB},          {"DS", DIR_DS},
-    {"DF", DIR_DF},          {"SET", DIR_SET},    {"EQU", DIR_EQU},        {"END", DIR_END},
-    {"INCLUDE", DIR_INCLUDE}, {"BINCLUDE", DIR_BINCLUDE}, {"$DATE_TIME", DIR_DATE_TIME},
-    {"$LINE", DIR_LINE},     {"$MODULE", DIR_MODULE},
+    {"DL", DIR_DL},
+    {"DW", DIR_DW},
+    {"DB", DIR_DB},
+    {"DS", DIR_DS},
+    {"DF", DIR_DF},
+    {"SET", DIR_SET},
+    {"EQU", DIR_EQU},
+    {"END", DIR_END},
+    {"INCLUDE", DIR_INCLUDE},
+    {"BINCLUDE", DIR_BINCLUDE},
+    {"$DATE_TIME", DIR_DATE_TIME},
+    {"$LINE", DIR_LINE},
+    {"$MODULE", DIR_MODULE},
 };
 
 bool stsym_empty() { return stsym[0] == 0; }
@@ -82,17 +91,17 @@ void string_item(int sz) {
             }
             ++lp;
             switch (next) {
-                case 'n': *lp = '\n'; break;
-                case 'r': *lp = '\r'; break;
-                case 't':
-                case '\\': *lp = '\t'; break;
-                default:
-                    // The pair goes; the character after it is taken as it
-                    // is, the line feed that ends the line too. Only the end
-                    // of the text ends the string here.
-                    ++lp;
-                    if (*lp == '\0') return;
-                    break;
+            case 'n': *lp = '\n'; break;
+            case 'r': *lp = '\r'; break;
+            case 't':
+            case '\\': *lp = '\t'; break;
+            default:
+                // The pair goes; the character after it is taken as it
+                // is, the line feed that ends the line too. Only the end
+                // of the text ends the string here.
+                ++lp;
+                if (*lp == '\0') return;
+                break;
             }
         }
         gendata(static_cast<signed char>(*lp), sz);
@@ -218,8 +227,10 @@ int aifind() {
             break;
         }
     }
-    while (*lp >= 0x21 && *lp <= 0x7E) ++lp;
-    while (is_blank(*lp)) ++lp;
+    while (*lp >= 0x21 && *lp <= 0x7E)
+        ++lp;
+    while (is_blank(*lp))
+        ++lp;
     return result;
 }
 
@@ -232,20 +243,20 @@ void doasm() {
         stsym_clear();
     }
     switch (code) {
-        case DIR_DW: dodat(2); break;
-        case DIR_DB: dodat(1); break;
-        case DIR_DS: dods(); break;
-        case DIR_SET: doval(SYM_SET); break;
-        case DIR_EQU: doval(SYM_EQU); break;
-        case DIR_END: doend(); break;
-        case DIR_INCLUDE: doinc(); break;
-        case DIR_DL: dodat(4); break;
-        case DIR_BINCLUDE: dobininc(); break;
-        case DIR_DATE_TIME: dodatetime(); break;
-        case DIR_LINE: dopatchline(); break;
-        case DIR_MODULE: dopatchname(); break;
-        case DIR_DF: dodat(4); break;
-        default: oprerr(); break;
+    case DIR_DW: dodat(2); break;
+    case DIR_DB: dodat(1); break;
+    case DIR_DS: dods(); break;
+    case DIR_SET: doval(SYM_SET); break;
+    case DIR_EQU: doval(SYM_EQU); break;
+    case DIR_END: doend(); break;
+    case DIR_INCLUDE: doinc(); break;
+    case DIR_DL: dodat(4); break;
+    case DIR_BINCLUDE: dobininc(); break;
+    case DIR_DATE_TIME: dodatetime(); break;
+    case DIR_LINE: dopatchline(); break;
+    case DIR_MODULE: dopatchname(); break;
+    case DIR_DF: dodat(4); break;
+    default: oprerr(); break;
     }
 }
 
@@ -288,7 +299,8 @@ void dods() {
     if (pass == 2) {
         std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
         loc = iloc;
-        for (std::uint32_t i = 0; i < count; ++i) genabs(0, 1);
+        for (std::uint32_t i = 0; i < count; ++i)
+            genabs(0, 1);
     }
 }
 

@@ -51,11 +51,11 @@ struct Table {
     std::size_t disk_len = 0;         // bytes of img appended to the file so far
     std::vector<std::int32_t> dirty;  // records below disk_len changed since written
     std::vector<std::uint8_t> is_dirty;
-    std::size_t owed = 0;             // bytes waiting to be written
-    bool failed = false;              // a write failed and has been reported
-    NameIndex index;                  // name (upper-cased without -C) -> record
-    int index_mode = -1;              // casesens when the index was built
-    std::uint8_t* st = nullptr;       // the current symbol record
+    std::size_t owed = 0;        // bytes waiting to be written
+    bool failed = false;         // a write failed and has been reported
+    NameIndex index;             // name (upper-cased without -C) -> record
+    int index_mode = -1;         // casesens when the index was built
+    std::uint8_t* st = nullptr;  // the current symbol record
 };
 Table t;
 
@@ -81,7 +81,8 @@ void enter(std::int32_t k) {
 void check_index() {
     if (t.index_mode == casesens) return;
     t.index.clear();
-    for (std::int32_t k = 0; k < stn; ++k) enter(k);
+    for (std::int32_t k = 0; k < stn; ++k)
+        enter(k);
     t.index_mode = casesens;
 }
 
@@ -121,13 +122,15 @@ const char* write_back() {
         std::size_t i = 0;
         while (i < t.dirty.size()) {
             std::int32_t first = t.dirty[i], last = first;
-            while (i + 1 < t.dirty.size() && t.dirty[i + 1] - last <= JOIN_GAP) last = t.dirty[++i];
+            while (i + 1 < t.dirty.size() && t.dirty[i + 1] - last <= JOIN_GAP)
+                last = t.dirty[++i];
             ++i;
             std::size_t from = (std::size_t)first * SYM_RECORD;
             std::size_t to = std::min((std::size_t)(last + 1) * SYM_RECORD, t.disk_len);
             if (!write_at(t.img.data() + from, to - from, from)) return MSG_CORRUPT;
         }
-        for (std::int32_t k : t.dirty) t.is_dirty[k] = 0;
+        for (std::int32_t k : t.dirty)
+            t.is_dirty[k] = 0;
         t.dirty.clear();
     }
     if (t.disk_len < t.img.size()) {

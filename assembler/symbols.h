@@ -6,7 +6,7 @@
 
 #include "numbers.h"
 
-constexpr int SYM_RECORD = 39;  // bytes per record: name 33, value 4, flags 2
+constexpr int SYM_RECORD = 39;    // bytes per record: name 33, value 4, flags 2
 constexpr int SYM_VALUE_AT = 33;  // offset of the value in a record
 constexpr int SYM_FLAGS_AT = 37;  // offset of the flags
 
