@@ -423,7 +423,10 @@ void process_line() {
                 symerr();
             } else {
                 defmode = 1;
-                if (pass == 1) newmac();
+                if (pass == 1)
+                    newmac();
+                else
+                    macname();  // pass 2 reports a MACRO line without a valid name
             }
         } else if (mop == 10) {
             expmode = 0;
