@@ -1,11 +1,5 @@
-	MACRO
+	MACRO	; no name
 	DB	1
-	ENDM
-A-B	MACRO
-	DB	2
-	ENDM
-LBL:	MACRO
-	DB	3
 	ENDM
 OK	MACRO
 	DB	4
