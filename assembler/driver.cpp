@@ -26,12 +26,17 @@
 namespace {
 
 // On a terminal the progress line is redrawn at most every PROGRESS_MS
-// milliseconds; the state of the last line is drawn by progress_flush().
-// Written to a file or a pipe, every line is written.
+// milliseconds; the line of the last source line, made when that line was
+// processed, is drawn by progress_flush(). So a terminal ends with the line
+// that a pipe ends with, whatever changed since (the argument loop empties
+// `srcfn` after the last file). Written to a file or a pipe, every line is
+// written.
 constexpr long PROGRESS_MS = 50;
 bool progress_tty = false;
 bool progress_pending = false;
 long progress_last = -PROGRESS_MS;
+char progress_text[128];
+std::size_t progress_len = 0;
 
 long now_ms() {
     struct timespec ts;
@@ -48,15 +53,16 @@ char* put_field12(char* out, const char* text) {
     return out + 12;
 }
 
-void write_progress() {
-    // The progress line is written for every line of both passes, so it is
+// Puts the progress line of the current state into progress_text.
+void make_progress() {
+    // The progress line is made for every line of both passes, so it is
     // put together by hand rather than through printf.
     const char* name = srcfn;
     std::size_t len = std::strlen(name);
     if (len > 12) name += len - 12;
     name = dos::base_name(name);
 
-    char buf[128];
+    char* const buf = progress_text;
     char* out = buf;
     std::memcpy(out, "compiling ", 10);
     out = put_field12(out + 10, name);
@@ -84,7 +90,11 @@ void write_progress() {
         out += 30;
     }
     *out++ = '\r';
-    fwrite_unlocked(buf, 1, static_cast<std::size_t>(out - buf), stdout);
+    progress_len = static_cast<std::size_t>(out - buf);
+}
+
+void write_progress() {
+    fwrite_unlocked(progress_text, 1, progress_len, stdout);
     if (progress_tty) std::fflush(stdout);
 }
 
@@ -196,6 +206,10 @@ void run(int argc, char** argv) {
     }
     genasc();
     std::fputs("\n! No error detected", stderr);
+    // The message has no line end of its own; on a terminal one is added so
+    // that the shell's prompt starts on a line of its own. Written to a file
+    // or a pipe, the bytes stay as they are.
+    if (isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 }
 
 }  // namespace
@@ -342,7 +356,10 @@ void process_line() {
                 symerr();
             } else {
                 defmode = 1;
-                if (pass == 1) newmac();
+                if (pass == 1)
+                    newmac();
+                else
+                    macname();  // pass 2 reports a MACRO line without a valid name
             }
         } else if (mop == MAC_ENDM) {
             expmode = 0;
@@ -400,6 +417,7 @@ void dopopinc() {
 }
 
 void progress_line() {
+    make_progress();
     if (progress_tty) {
         long now = now_ms();
         if (now - progress_last < PROGRESS_MS) {

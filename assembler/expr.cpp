@@ -180,7 +180,8 @@ int primary(std::int32_t* v, std::int16_t* t) {
         if (!enter()) return 0;
         int ok = level1(v, t);
         leave();
-        if (!ok) return 0;
+        // The ")" is looked for (and consumed) also after a failure inside
+        // the parentheses, so the scan of the operand goes on behind it.
         return token(T_RPAR) ? ok : 0;
     }
     *v = 0;

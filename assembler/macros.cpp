@@ -107,11 +107,14 @@ int macop() {
     return MAC_NONE;
 }
 
+int macname() {
+    if (gotnam && !badsym) return 1;
+    symerr();
+    return 0;
+}
+
 void newmac() {
-    if (!gotnam || badsym) {
-        symerr();
-        return;
-    }
+    if (!macname()) return;
     macover(mtnext);
     std::uint32_t here = static_cast<std::uint32_t>(mtnext - mt);
     if (mtprev) putint(mtprev, static_cast<std::int32_t>(here));

@@ -37,6 +37,11 @@ void macros_begin_pass();
 
 int macop();
 int mtfind();
+// Checks the name of a MACRO line, as getsym left it: 1 for a plain name of
+// name characters; otherwise raises the symbol error and gives 0. Both
+// passes check it, so the error is reported with the line in pass 2.
+int macname();
+// Starts a definition (pass 1) under a name that macname accepts.
 void newmac();
 void putmac();
 void putparm();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test: once in the normal build, once
-# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# built with AddressSanitizer and UndefinedBehaviorSanitizer. Missing build
+# dependencies are installed first where that can be done (tools/deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/deps.sh
+keld_build_deps || exit 1
 jobs=$(nproc)
 for variant in normal sanitize; do
   dir=build
