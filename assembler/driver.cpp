@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "diagnostics.h"
@@ -30,18 +31,42 @@ namespace {
 // processed, is drawn by progress_flush(). So a terminal ends with the line
 // that a pipe ends with, whatever changed since (the argument loop empties
 // `srcfn` after the last file). Written to a file or a pipe, every line is
-// written.
+// written. When the standard output is /dev/null nothing of it can be seen,
+// and the line is neither made nor written.
 constexpr long PROGRESS_MS = 50;
 bool progress_tty = false;
+bool progress_null = false;
 bool progress_pending = false;
 long progress_last = -PROGRESS_MS;
-char progress_text[128];
-std::size_t progress_len = 0;
+
+// The progress line last made, and what it was made from. The next line
+// differs from it in most cases only by its line number, one more, whose
+// digits are then counted up in place.
+struct Progress {
+    char text[128];
+    std::size_t len = 0;
+    bool valid = false;
+    int pass = 0;
+    std::int32_t lin = 0;
+    int include = 0;
+    char srcfn[sizeof ::srcfn];
+    char inc_fn[13];
+    std::size_t digits_at = 0;  // the first place of the line number field
+    std::size_t digits_end = 0;
+};
+Progress progress;
 
 long now_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// True when the standard output is the null device.
+bool stdout_is_null() {
+    struct stat out, null;
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode)) return false;
+    return ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
 }
 
 // Appends `text` formatted as "%12.12s" (at most 12 characters, right-aligned
@@ -53,8 +78,8 @@ char* put_field12(char* out, const char* text) {
     return out + 12;
 }
 
-// Puts the progress line of the current state into progress_text.
-void make_progress() {
+// Makes the whole progress line of the current state.
+void make_progress_whole() {
     // The progress line is made for every line of both passes, so it is
     // put together by hand rather than through printf.
     const char* name = srcfn;
@@ -62,7 +87,7 @@ void make_progress() {
     if (len > 12) name += len - 12;
     name = dos::base_name(name);
 
-    char* const buf = progress_text;
+    char* const buf = progress.text;
     char* out = buf;
     std::memcpy(out, "compiling ", 10);
     out = put_field12(out + 10, name);
@@ -71,6 +96,7 @@ void make_progress() {
     *out++ = static_cast<char>('0' + (pass % 10));
     std::memcpy(out, " line:", 6);
     out += 6;
+    progress.digits_at = static_cast<std::size_t>(out - buf);
     char digits[12];
     int nd = 0;
     std::uint32_t n = static_cast<std::uint32_t>(lin < 0 ? 0 : lin);
@@ -82,6 +108,7 @@ void make_progress() {
         *out++ = ' ';
     while (nd)
         *out++ = digits[--nd];
+    progress.digits_end = static_cast<std::size_t>(out - buf);
     if (include) {
         std::memcpy(out, " include file: ", 15);
         out = put_field12(out + 15, inc_fn);
@@ -90,11 +117,48 @@ void make_progress() {
         out += 30;
     }
     *out++ = '\r';
-    progress_len = static_cast<std::size_t>(out - buf);
+    progress.len = static_cast<std::size_t>(out - buf);
+
+    progress.valid = true;
+    progress.pass = pass;
+    progress.lin = lin;
+    progress.include = include;
+    std::memcpy(progress.srcfn, srcfn, sizeof srcfn);
+    std::strncpy(progress.inc_fn, inc_fn, 12);
+    progress.inc_fn[12] = '\0';
+}
+
+// Counts the line number of the progress line up by one in place; false
+// when the number needs one more place than the field has.
+bool count_up_digits() {
+    char* first = progress.text + progress.digits_at;
+    for (char* p = progress.text + progress.digits_end; p-- > first;) {
+        if (*p == ' ') {
+            *p = '1';
+            return true;
+        }
+        if (*p != '9') {
+            ++*p;
+            return true;
+        }
+        *p = '0';
+    }
+    return false;
+}
+
+// Puts the progress line of the current state into progress.text.
+void make_progress() {
+    if (progress.valid && lin == progress.lin + 1 && lin > 0 && pass == progress.pass &&
+        include == progress.include && std::strcmp(srcfn, progress.srcfn) == 0 &&
+        (!include || std::strncmp(inc_fn, progress.inc_fn, 12) == 0) && count_up_digits()) {
+        progress.lin = lin;
+        return;
+    }
+    make_progress_whole();
 }
 
 void write_progress() {
-    fwrite_unlocked(progress_text, 1, progress_len, stdout);
+    fwrite_unlocked(progress.text, 1, progress.len, stdout);
     if (progress_tty) std::fflush(stdout);
 }
 
@@ -219,6 +283,8 @@ int keld_main(int argc, char** argv) {
     // standard output a large buffer unless it is a terminal.
     static bool buffered = false;
     progress_tty = isatty(STDOUT_FILENO);
+    progress_null = !progress_tty && stdout_is_null();
+    progress.valid = false;
     if (!buffered && !progress_tty) {
         static char outbuf[1 << 16];
         std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
@@ -417,6 +483,7 @@ void dopopinc() {
 }
 
 void progress_line() {
+    if (progress_null) return;
     make_progress();
     if (progress_tty) {
         long now = now_ms();
