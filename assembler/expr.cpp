@@ -1,6 +1,6 @@
-// The expression evaluator: recursive descent over eight precedence levels,
-// each driven by a table of operator token codes, then the prefix operators
-// and the operands. Every value is 32 bits and carries a 16-bit value type:
+// The expression evaluator: eight precedence levels of binary operators, each
+// with a table of operator token codes, read by precedence climbing; then
+// the prefix operators and the operands. Every value is 32 bits and carries a 16-bit value type:
 // bits 0-1 the relocation class, 0x08 an external reference, the rest the
 // flags of the symbols used.
 #include "expr.h"
@@ -21,6 +21,25 @@ const int l5ops[] = {T_LE, T_GE, T_LT, T_GT, 0};
 const int l6ops[] = {T_SHL, T_SHR, 0};
 const int l7ops[] = {T_ADD, T_SUB, 0};
 const int l8ops[] = {T_MUL, T_DIV, T_MOD, 0};
+constexpr int TOP_LEVEL = 8;
+const int* const level_ops[TOP_LEVEL + 1] = {nullptr, l1ops, l2ops, l3ops, l4ops, l5ops, l6ops, l7ops, l8ops};
+
+// The level of each token code in the tables above; 0 for a token that is no
+// binary operator.
+struct LevelTable {
+    unsigned char of[T_SWAP + 1];
+};
+constexpr LevelTable make_levels() {
+    LevelTable t{};
+    const int* const tables[TOP_LEVEL] = {l1ops, l2ops, l3ops, l4ops, l5ops, l6ops, l7ops, l8ops};
+    for (int k = 0; k < TOP_LEVEL; ++k)
+        for (const int* op = tables[k]; *op; ++op)
+            t.of[*op] = static_cast<unsigned char>(k + 1);
+    return t;
+}
+constexpr LevelTable levels = make_levels();
+
+inline int level_of(int code) { return code > 0 && code <= T_SWAP ? levels.of[code] : 0; }
 
 // Nesting of parentheses and prefix operators in the current expression.
 int depth;
@@ -31,6 +50,55 @@ void leave() { --depth; }
 
 inline bool reloc(int t) { return (t & 3) != 0; }
 
+// token(want), with the test of a pending token made here.
+inline bool take(int want) {
+    if (ct == 0) return token(want) != 0;
+    if (ct != want) return false;
+    if (ct != T_END) ct = 0;  // the end stays pending for every level
+    return true;
+}
+
+// The binary operators of levels `min` to 8 after an operand, left to right,
+// each right operand read from the level above its operator's.
+//
+// The tokens are asked for as eight nested levels, each with its own
+// operator table, would ask for them: after an operand the levels from 8
+// down, each table in its order, and after a right operand the operator's
+// own level again. With a token pending the answer follows from its level
+// alone. Only where the text holds no token is each question asked, since
+// each one reads the text again and may read further (a ":" or "#" that no
+// name precedes is stepped over), and so where the operand ends.
+int operators(int min, std::int32_t* v, std::int16_t* t) {
+    int k = TOP_LEVEL;
+    while (k >= min) {
+        int oper = 0;
+        if (ct != 0) {
+            int level = level_of(ct);
+            if (level < min || level > k) return 1;  // a lower level's, or already passed
+            k = level;
+            oper = ct;
+            ct = 0;
+        } else {
+            for (const int* op = level_ops[k]; *op; ++op)
+                if (take(*op)) {
+                    oper = *op;
+                    break;
+                }
+            if (!oper) {
+                --k;
+                continue;
+            }
+        }
+        std::int32_t r = 0;
+        std::int16_t tr = 0;
+        int ok = k < TOP_LEVEL ? climb(k + 1, &r, &tr) : unary(&r, &tr);
+        // The operands are combined also when the right one failed.
+        if (!combine(oper, r, tr, v, t)) return 0;
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
@@ -39,36 +107,17 @@ int expr(std::int32_t* value, std::int16_t* type) {
     *value = 0;
     *type = 0;
     if (token(T_END)) return 1;  // empty operand: 0, absolute, no error
-    int ok = level1(value, type);
+    int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;
 }
 
-int level1(std::int32_t* v, std::int16_t* t) { return down(l1ops, level2, v, t); }
-int level2(std::int32_t* v, std::int16_t* t) { return down(l2ops, level3, v, t); }
-int level3(std::int32_t* v, std::int16_t* t) { return down(l3ops, level4, v, t); }
-int level4(std::int32_t* v, std::int16_t* t) { return down(l4ops, level5, v, t); }
-int level5(std::int32_t* v, std::int16_t* t) { return down(l5ops, level6, v, t); }
-int level6(std::int32_t* v, std::int16_t* t) { return down(l6ops, level7, v, t); }
-int level7(std::int32_t* v, std::int16_t* t) { return down(l7ops, level8, v, t); }
-int level8(std::int32_t* v, std::int16_t* t) { return down(l8ops, unary, v, t); }
-
-int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
-    if (!level(v, t)) return 0;
-    for (;;) {
-        int i = 0;
-        while (ops[i] != 0 && !token(ops[i]))
-            ++i;
-        if (ops[i] == 0) return 1;  // the pending token belongs to a lower level
-        if (!down2(ops[i], level, v, t)) return 0;
-        if (ct == T_END) return 1;
-    }
+int climb(int min, std::int32_t* v, std::int16_t* t) {
+    if (!unary(v, t)) return 0;
+    return operators(min, v, t);
 }
 
-int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
-    std::int32_t r = 0;
-    std::int16_t tr = 0;
-    int ok = level(&r, &tr);
+bool combine(int oper, std::int32_t r, std::int16_t tr, std::int32_t* v, std::int16_t* t) {
     *v = binary(*v, oper, r);
     int tl = *t & 3;
     *t = (std::int16_t)((*t | tr) & ~3);
@@ -87,9 +136,9 @@ int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
     } else {
         allowed = oper == T_SUB || (oper >= T_EQ && oper <= T_GT);
     }
-    if (!allowed) return 0;
+    if (!allowed) return false;
     if (result_reloc) *t = (std::int16_t)(*t | 1);
-    return ok;
+    return true;
 }
 
 std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
@@ -137,13 +186,13 @@ std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
 
 int unary(std::int32_t* v, std::int16_t* t) {
     int op = 0;
-    if (token(T_NOT))
+    if (take(T_NOT))
         op = T_NOT;
-    else if (token(T_SWAP))
+    else if (take(T_SWAP))
         op = T_SWAP;
-    else if (token(T_LNOT))
+    else if (take(T_LNOT))
         op = T_LNOT;
-    else if (token(T_SUB))
+    else if (take(T_SUB))
         op = T_SUB;
     else
         return primary(v, t);
@@ -176,26 +225,26 @@ int unary(std::int32_t* v, std::int16_t* t) {
 }
 
 int primary(std::int32_t* v, std::int16_t* t) {
-    if (token(T_LPAR)) {
+    if (take(T_LPAR)) {
         if (!enter()) return 0;
-        int ok = level1(v, t);
+        int ok = climb(1, v, t);
         leave();
         // The ")" is looked for (and consumed) also after a failure inside
         // the parentheses, so the scan of the operand goes on behind it.
-        return token(T_RPAR) ? ok : 0;
+        return take(T_RPAR) ? ok : 0;
     }
     *v = 0;
     *t = 0;
-    if (token(T_NUM)) {
+    if (take(T_NUM)) {
         *v = number;
         return 1;
     }
-    if (token(T_LOC)) {
+    if (take(T_LOC)) {
         *v = iloc;
         *t = 1;
         return 1;
     }
-    if (token(T_NAME)) {
+    if (take(T_NAME)) {
         if (stfind()) {
             std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
             *t = flags;

@@ -10,16 +10,13 @@
 constexpr int EXPR_MAX_DEPTH = 1000;
 
 int expr(std::int32_t* value, std::int16_t* type);
-int level1(std::int32_t* v, std::int16_t* t);
-int level2(std::int32_t* v, std::int16_t* t);
-int level3(std::int32_t* v, std::int16_t* t);
-int level4(std::int32_t* v, std::int16_t* t);
-int level5(std::int32_t* v, std::int16_t* t);
-int level6(std::int32_t* v, std::int16_t* t);
-int level7(std::int32_t* v, std::int16_t* t);
-int level8(std::int32_t* v, std::int16_t* t);
-int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t);
-int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t);
+// The operand and the binary operators of levels `min` (1 to 8) and above;
+// climb(1, ...) reads a whole expression, as far as it goes.
+int climb(int min, std::int32_t* v, std::int16_t* t);
+// Combines the left operand *v/*t with the right operand r/tr of the binary
+// operator `oper` under the relocation rules; false when they forbid it
+// (*v holds the result all the same).
+bool combine(int oper, std::int32_t r, std::int16_t tr, std::int32_t* v, std::int16_t* t);
 std::int32_t binary(std::int32_t left, int oper, std::int32_t right);
 int unary(std::int32_t* v, std::int16_t* t);
 int primary(std::int32_t* v, std::int16_t* t);

@@ -18,8 +18,43 @@ inline int ch(const char* p) { return (signed char)*p; }
 // The swap operator: the byte 9C hex (the pound sign of code page 437).
 constexpr int POUND = (signed char)0x9C;
 
+// The character classes of every byte value, so that a test is one load.
+enum : std::uint8_t {
+    CL_BLANK = 1,  // space, HT, LF, VT, FF, CR
+    CL_DIGIT = 2,
+    CL_HEX = 4,
+    CL_NAME = 8,
+    CL_WORD = 16,    // 0x21 to 0x7E except ","
+    CL_ENDS = 32,    // ends a word for fldcmp: a blank, NUL, LF or ";"
+    CL_NAMEEND = 64  // ends a name in getsym: NUL, HT, LF, space, "," or ";"
+};
+struct ClassTable {
+    std::uint8_t c[256];
+};
+constexpr ClassTable make_classes() {
+    ClassTable t{};
+    for (int u = 0; u < 256; ++u) {
+        int c = u;
+        std::uint8_t k = 0;
+        if (c == ' ' || (c >= '\t' && c <= '\r')) k |= CL_BLANK | CL_ENDS;
+        if (c >= '0' && c <= '9') k |= CL_DIGIT | CL_HEX;
+        if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) k |= CL_HEX;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' ||
+            c == '.' || c == '?' || c == '@' || c == '_')
+            k |= CL_NAME;
+        if (c >= 0x21 && c <= 0x7E && c != ',') k |= CL_WORD;
+        if (c == 0 || c == '\n' || c == ';') k |= CL_ENDS;
+        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';') k |= CL_NAMEEND;
+        t.c[u] = k;
+    }
+    return t;
+}
+constexpr ClassTable classes = make_classes();
+
+inline bool has(int c, std::uint8_t k) { return (classes.c[c & 0xFF] & k) != 0; }
+
 char* skip_blanks(char* p) {
-    while (is_blank(ch(p)))
+    while (has(*p, CL_BLANK))
         ++p;
     return p;
 }
@@ -40,7 +75,7 @@ int atend(int ch) { return ch == 0 || ch == '\n' || ch == ';'; }
 char* skip(int n, char* str) {
     char* p = skip_blanks(str);
     for (int i = 1; i < n; ++i) {
-        while (is_wordchar(ch(p)))
+        while (has(*p, CL_WORD))
             ++p;
         p = skip_blanks(p);
     }
@@ -48,17 +83,16 @@ char* skip(int n, char* str) {
     return p;
 }
 
-static bool ends_word(int c) { return is_blank(c) || atend(c); }
-
+// Equal under lexorder: the same byte, or the same letter in either case.
 int fldcmp(const char* s, const char* t) {
-    while (lexorder(ch(s), ch(t)) == 0) {
-        int c = ch(s);
-        if (c < 0x21 || c > 0x7E) return 0;
-        ++s;
-        ++t;
+    for (;; ++s, ++t) {
+        int a = ch(s), b = ch(t);
+        if (a != b && ascii_upper(a) != ascii_upper(b)) {
+            if (has(a, CL_ENDS) && has(b, CL_ENDS)) return 0;
+            return a - b;
+        }
+        if (a < 0x21 || a > 0x7E) return 0;
     }
-    if (ends_word(ch(s)) && ends_word(ch(t))) return 0;
-    return ch(s) - ch(t);
 }
 
 int toupper_(int c) { return casesens ? c : ascii_upper(c); }
@@ -67,13 +101,15 @@ char* getsym(char* at, int ref) {
     gotlabel = gotxr = gotep = badsym = 0;
     int n = 0;
     char* p = at;
-    if (!is_digit(ch(p))) {
+    if (!has(*p, CL_DIGIT)) {
+        const bool upper = !casesens;
         for (;;) {
-            int c = toupper_(ch(p));
-            if (is_namechar(c)) {
+            int c = ch(p);
+            if (has(c, CL_NAME)) {
+                if (upper) c = ascii_upper(c);
                 if (n < 32) stsym[n++] = c;
                 ++p;
-            } else if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';') {
+            } else if (has(c, CL_NAMEEND)) {
                 p = skip_blanks(p);
                 break;
             } else if (c == ':') {
@@ -97,6 +133,7 @@ char* getsym(char* at, int ref) {
                 p = skip_blanks(p);
                 break;
             } else {
+                // Only letters change case, and they are name characters.
                 badsym = 1;
                 if (n < 32) stsym[n++] = c;
                 ++p;
