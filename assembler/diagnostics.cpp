@@ -15,7 +15,7 @@ const char* const MESSAGES[] = {
     "! Bad Number  ",         "! Bad Expression  ", "! Bad Label  ",
     "! Bad Operation  ",      "! Redundant Definition  ", "! Bad Symbol  ",
     "! Relocation Error  ",   "! Undefined Symbol  ", "! Bad parameter  ",
-    "! Range Error  ",
+    "! Range Error  ",        "! Phase Error  ",
 };
 
 }  // namespace
@@ -30,6 +30,8 @@ void relerr() { lerr |= 0x0080; }
 void underr() { lerr |= 0x0100; }
 void parerr() { lerr |= 0x0200; }
 void rngerr() { lerr |= 0x0400; }
+// Pass 2 placed a label, or ended, at another address than pass 1.
+void phserr() { lerr |= 0x0800; }
 
 void gripe() {
     if (lerr == 0) return;

@@ -15,6 +15,7 @@ void relerr();  // 0x0080 "! Relocation Error  "
 void underr();  // 0x0100 "! Undefined Symbol  "
 void parerr();  // 0x0200 "! Bad parameter  "
 void rngerr();  // 0x0400 "! Range Error  "
+void phserr();  // 0x0800 "! Phase Error  "
 
 // Prints the line's errors (pass 2 only) and sets `err`.
 void gripe();

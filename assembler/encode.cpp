@@ -26,10 +26,18 @@ char* mnemonic_word() { return gotlabel ? lp : skip(1, line); }
 
 }  // namespace
 
+bool room_for(std::int64_t n) {
+    if (static_cast<std::int64_t>(loc) + n <= LOC_MAX) return true;
+    rngerr();
+    return false;
+}
+
 int domach() {
     char* word = mnemonic_word();
     const std::uint16_t* fmt = find(word);
     if (!fmt) return 0;
+    // The whole length that pass 1 counts, also where pass 2 emits less.
+    if (!room_for((fmt[0] & 0x0F) + 1)) return 1;
     if (pass == 1) {
         loc = add32(loc, (fmt[0] & 0x0F) + 1);
         iloc = loc;
@@ -111,7 +119,22 @@ void genrel(int sz) {
     }
 }
 
+void genzeros(std::uint32_t count) {
+    field = 0;
+    if (list) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            field = 0;
+            genabs(1);
+        }
+        return;
+    }
+    loc = add32(loc, static_cast<std::int32_t>(count));
+    item = 0;
+    putzeros(count);
+}
+
 void gendata(std::int32_t v, int sz) {
+    if (!room_for(sz)) return;
     if (pass == 2) {
         field = v;
         genabs(sz);

@@ -135,6 +135,18 @@ int putbits(int fld, int /*n*/) {
     return 1;
 }
 
+void putzeros(std::uint32_t n) {
+    while (n > 0) {
+        if (nbuf == BUF_SIZE) write_out();
+        std::size_t k = BUF_SIZE - nbuf;
+        if (k > n) k = n;
+        std::memset(buf + nbuf, 0, k);
+        std::memset(gate + nbuf, 0, k);
+        nbuf += k;
+        n -= (std::uint32_t)k;
+    }
+}
+
 int putfld() {
     field16();
     return 1;

@@ -2,11 +2,15 @@
 #ifndef ASSEMBLER_OBJECT_H
 #define ASSEMBLER_OBJECT_H
 
+#include <cstdint>
+
 extern char symbol[49];     // text of a name record
 extern int outrel_failed;   // a byte failed to reach the object file
 
 int putrel();
 int putbits(int fld, int n);
+// `n` absolute zero bytes, as n calls of putbits(0, 8) would queue them.
+void putzeros(std::uint32_t n);
 int putfld();
 int putfld32();
 int putsym();

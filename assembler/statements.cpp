@@ -105,6 +105,7 @@ void expression_item(int sz) {
     // the statement is stepped over as pass 1 steps over it, so that both
     // passes see the same items and reserve the same bytes.
     if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
+    if (!room_for(sz)) return;
     type &= 3;
     if (type == 0) {
         genabs(sz);
@@ -143,9 +144,14 @@ void dolabel() {
             rederr();
             return;
         }
+        // Every later address rests on the label keeping what pass 1 gave
+        // it: pass 2 placing it elsewhere, or meeting a label that pass 1
+        // never defined, means the passes disagree.
+        if (!(cur_flags() & SYM_LABEL) || lbl_value != loc) phserr();
         lbl_flag = static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF);
         stupdate();
     } else {
+        phserr();
         addsym();
     }
 }
@@ -252,10 +258,7 @@ void dods(int bump) {
     }
     // Nor may it carry the location counter past 7FFFFFFFH: the image size
     // would wrap to a negative value and the image come out empty.
-    if (bump && static_cast<std::int64_t>(loc) + field > INT32_MAX) {
-        rngerr();
-        return;
-    }
+    if (bump && !room_for(field)) return;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // Fuzz builds only: a reservation of more than 1 MiB, valid as it is,
     // would take the fuzzer seconds a run; it is refused like one too large.
@@ -276,10 +279,7 @@ void dods(int bump) {
         field = 0;
         std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
         loc = iloc;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            field = 0;
-            genabs(1);
-        }
+        genzeros(count);
     }
 }
 
