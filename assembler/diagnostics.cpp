@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "gnuerr.h"
 
 int lerr;
 
@@ -34,20 +35,26 @@ void rngerr() { lerr |= 0x0400; }
 void gripe() {
     if (lerr == 0) return;
     progress_flush();
-    if (!list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
+    // With --error-format=gnu the messages go to stderr, and the report on
+    // the standard output is left out; the listing keeps its messages.
+    bool gnu = gnu_format();
+    bool report = list || !gnu;
+    if (report && !list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
     int bit = 0x0002;
     for (const char* msg : MESSAGES) {
-        if (lerr & bit) std::fputs(msg, stdlst);
+        if (lerr & bit) {
+            if (report) std::fputs(msg, stdlst);
+            if (gnu) gnu_error(msg);
+        }
         bit <<= 1;
     }
-    if (!list) std::fprintf(stdlst, "-> %s", line);
-    std::fputs("\r\n", stdlst);
+    if (report && !list) std::fprintf(stdlst, "-> %s", line);
+    if (report) std::fputs("\r\n", stdlst);
     err = 1;
 }
 
 void error(const char* str) {
-    progress_flush();
-    std::fputs(str, stdlst);
+    puts2("", str);
     keld_exit(EXIT_FATAL);
 }
 
@@ -58,6 +65,12 @@ void error2(const char* str1, const char* str2) {
 
 void puts2(const char* str1, const char* str2) {
     progress_flush();
+    // With --error-format=gnu a fatal message goes to stderr in that form;
+    // a listing file keeps it as well.
+    if (gnu_format()) {
+        gnu_fatal(str2, *str1 ? str1 : nullptr);
+        if (stdlst == stdout) return;
+    }
     std::fputs(str1, stdlst);
     std::fputs(str2, stdlst);
 }

@@ -10,17 +10,23 @@
 
 #include "diagnostics.h"
 #include "dosfs.h"
+#include "gnuerr.h"
 #include "encode.h"
 #include "image.h"
 #include "includes.h"
+#include "inputs.h"
 #include "listing.h"
 #include "macros.h"
 #include "numbers.h"
 #include "object.h"
+#include "options.h"
+#include "origin.h"
+#include "profcheck.h"
 #include "profile.h"
 #include "scanner.h"
 #include "statements.h"
 #include "symbols.h"
+#include "symlist.h"
 
 char objfn[132];
 char lstfn[132];
@@ -200,18 +206,40 @@ int finish(int status) {
     return status;
 }
 
+// The long options that answer without assembling (--help, --version, a bad
+// option, --check-profile) end the run here, before the banner and before
+// any file is touched.
+void run_options(int argc, char** argv) {
+    switch (options_parse(argc, argv)) {
+    case OptionsResult::HELP:
+        std::fputs(options_help(), stdout);
+        keld_exit(EXIT_OK);
+    case OptionsResult::VERSION:
+        std::fputs(options_version(), stdout);
+        keld_exit(EXIT_OK);
+    case OptionsResult::BAD:
+        std::fprintf(stderr, "%s\n%s", options_message().c_str(), USAGE);
+        keld_exit(EXIT_FATAL);
+    case OptionsResult::RUN:
+        break;
+    }
+    origin_track(options().gnu_errors);
+    if (options().check_profile) keld_exit(check_profile());
+}
+
 void run(int argc, char** argv) {
+    run_options(argc, argv);
     char name[132];
     program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
     std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
     std::fputs("Version 1.03b\n", stderr);
 
     dos::remove(SYMFILE);
-    load();
+    load_profile();
     stdlst = stdout;
     getsw(argc, argv);
     if (objfn[0] == '\0') {
-        std::fputs("\n ! No object file specified\n", stderr);
+        if (!gnu_fatalf("! No object file specified")) std::fputs("\n ! No object file specified\n", stderr);
         usage();
     }
     exit_registered = true;
@@ -220,7 +248,8 @@ void run(int argc, char** argv) {
         with_extension(lstfn, objfn, ".LST");
         std::FILE* f = dos::fopen(lstfn, "w");
         if (!f) {
-            std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
+            if (!gnu_fatalf("! Can't open listing file %s", lstfn))
+                std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
             keld_exit(EXIT_FATAL);
         }
         stdlst = f;
@@ -233,12 +262,14 @@ void run(int argc, char** argv) {
         report_listing_failure();
         err = 1;
     }
+    write_symbol_list();
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);
         keld_exit(EXIT_ERRORS);
     }
     genasc();
+    write_deps(objfn);
     std::fputs("\n! No error detected", stderr);
 }
 
@@ -307,9 +338,18 @@ void keld_reset() {
     object_reset();
     listing_reset();
     macros_reset();
+    options_reset();
+    origin_reset();
+    inputs_reset();
 }
 
-void usage() { error(USAGE); }
+void usage() {
+    // The usage text stays as it is with --error-format=gnu: it is no
+    // diagnostic of a source line.
+    progress_flush();
+    std::fputs(USAGE, stdlst);
+    keld_exit(EXIT_FATAL);
+}
 
 int extend(char* fn, const char* ext1, const char* ext2) {
     for (char* p = fn; *p; ++p)
@@ -328,6 +368,7 @@ int extend(char* fn, const char* ext1, const char* ext2) {
 void getsw(int argc, char** argv) {
     char arg[132];
     for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
+        if (is_long_option(arg)) continue;
         if (arg[0] == '-') {
             int c = ascii_upper(arg[1]);
             if (c == 'L')
@@ -414,6 +455,7 @@ void process_line() {
             if (pass == 1) putmac();
         } else if (mop == 11) {
             expmode = 1;
+            origin_call(lp);
             putparm();
             dolabel();
         } else if (mop == 9) {
@@ -453,16 +495,19 @@ void dopass(int argc, char** argv) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
         // A directory or a device is no source file.
-        srcfd = dos::fopen_file(srcfn, "r");
+        srcfd = open_source(srcfn);
         if (!srcfd) {
-            std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
+            if (!gnu_fatalf("! Can't open source file %s", srcfn))
+                std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
                          srcfn);
             keld_exit(EXIT_FATAL);
         }
         for (;;) {
             eom = 0;
             while (!eom) {
-                if (dos::fgets_text(line, sizeof line, srcfd) < 0) error("! Missing END in source file");
+                int got = dos::fgets_text(line, sizeof line, srcfd);
+                origin_line_read(line, got);
+                if (got < 0) error("! Missing END in source file");
                 process_line();
             }
             std::fclose(srcfd);
@@ -479,9 +524,11 @@ void dopopinc() {
     srcfd = inc_fd[include];
     inc_fd[include] = nullptr;
     lin = inc_lin[include];
+    origin_leave_include();
 }
 
 void progress_line() {
+    if (options().quiet) return;
     if (progress_tty) {
         long now = now_ms();
         if (now - progress_last < PROGRESS_MS) {
