@@ -12,17 +12,13 @@
 #include <cstring>
 
 #include "clock.h"
+#include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
 #include "encode.h"
 #include "gnuerr.h"
 #include "inputs.h"
+#include "state.h"
 #include "symbols.h"
-
-int include;
-std::FILE* inc_fd[MAX_INCLUDE];
-std::int32_t inc_lin[MAX_INCLUDE];
-char inc_fn[257];
 
 namespace {
 
@@ -68,7 +64,8 @@ void doinc() {
     std::FILE* f = open_include(inc_fn);
     if (!f) {
         if (!gnu_fatalf("! Can't open include file %s", inc_fn))
-            std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
+            std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin),
+                         inc_fn);
         keld_exit(EXIT_FATAL);
     }
     inc_lin[include] = lin;
@@ -84,8 +81,8 @@ void dobininc() {
     std::FILE* f = open_binary_include(inc_fn);
     if (!f) {
         if (!gnu_fatalf("! Can't open binary include file %s", inc_fn))
-            std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn, static_cast<int>(lin),
-                     inc_fn);
+            std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn,
+                         static_cast<int>(lin), inc_fn);
         keld_exit(EXIT_FATAL);
     }
     // Closes the file also when the run ends while its bytes are placed.
@@ -135,14 +132,4 @@ void dopatchname() {
     std::memcpy(text, name, n);
     text[n] = '\0';
     place_text(text);
-}
-
-void includes_reset() {
-    // The driver's exit path closes the streams; here they are only forgotten.
-    include = 0;
-    for (int k = 0; k < MAX_INCLUDE; ++k) {
-        inc_fd[k] = nullptr;
-        inc_lin[k] = 0;
-    }
-    inc_fn[0] = '\0';
 }

@@ -6,7 +6,6 @@
 
 #include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
 #include "options.h"
 #include "origin.h"
 #include "outfile.h"
@@ -108,9 +107,11 @@ void write_deps(const char* image) {
     const std::string& file = options().deps;
     if (file.empty()) return;
     std::string rule = for_make(dos::resolve(image)) + ":";
-    for (const std::string& in : s.read) rule += " " + for_make(in);
+    for (const std::string& in : s.read)
+        rule += " " + for_make(in);
     rule += "\n";
-    for (const std::string& in : s.read) rule += for_make(in) + ":\n";
+    for (const std::string& in : s.read)
+        rule += for_make(in) + ":\n";
     if (!write_whole_file(file.c_str(), rule)) {
         dos::remove(image);
         cannot_write(file.c_str());

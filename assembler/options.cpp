@@ -35,9 +35,15 @@ bool take(const std::string& name, const char* value, OptionsResult* result) {
         Value value;
     };
     static const Spec SPECS[] = {
-        {"help", Value::NONE},         {"version", Value::NONE},         {"quiet", Value::NONE},
-        {"check-profile", Value::NONE}, {"error-format", Value::REQUIRED}, {"deps", Value::REQUIRED},
-        {"include-dir", Value::REQUIRED}, {"profile", Value::REQUIRED},    {"symbols", Value::REQUIRED},
+        {"help", Value::NONE},
+        {"version", Value::NONE},
+        {"quiet", Value::NONE},
+        {"check-profile", Value::NONE},
+        {"error-format", Value::REQUIRED},
+        {"deps", Value::REQUIRED},
+        {"include-dir", Value::REQUIRED},
+        {"profile", Value::REQUIRED},
+        {"symbols", Value::REQUIRED},
     };
     const Spec* spec = nullptr;
     for (const Spec& s : SPECS)

@@ -12,12 +12,12 @@
 // The values the long options give a run. Filled once by options_parse(),
 // read by the modules that carry out each option; nothing else writes them.
 struct Options {
-    bool quiet = false;          // --quiet: no progress line
-    bool gnu_errors = false;     // --error-format=gnu
-    bool check_profile = false;  // --check-profile: check the profile only
-    std::string deps;            // --deps=FILE, empty when not given
-    std::string profile;         // --profile=FILE, empty for INTER.PRO
-    std::string symbols;         // --symbols=FILE, empty when not given
+    bool quiet = false;                     // --quiet: no progress line
+    bool gnu_errors = false;                // --error-format=gnu
+    bool check_profile = false;             // --check-profile: check the profile only
+    std::string deps;                       // --deps=FILE, empty when not given
+    std::string profile;                    // --profile=FILE, empty for INTER.PRO
+    std::string symbols;                    // --symbols=FILE, empty when not given
     std::vector<std::string> include_dirs;  // --include-dir=DIR, in order
 };
 

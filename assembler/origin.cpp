@@ -96,8 +96,9 @@ void origin_recorded(std::uint32_t offset) {
 
 void origin_replayed(std::uint32_t offset) {
     if (!s.on) return;
-    auto it = std::lower_bound(s.recorded.begin(), s.recorded.end(), offset,
-                               [](const std::pair<std::uint32_t, Pos>& e, std::uint32_t o) { return e.first < o; });
+    auto it =
+        std::lower_bound(s.recorded.begin(), s.recorded.end(), offset,
+                         [](const std::pair<std::uint32_t, Pos>& e, std::uint32_t o) { return e.first < o; });
     s.replaying = true;
     s.replayed = it != s.recorded.end() && it->first == offset ? it->second : s.call;
 }
@@ -106,7 +107,8 @@ void origin_call(const char* name) {
     if (!s.on) return;
     s.call = here();
     std::size_t n = 0;
-    while (name[n] && static_cast<unsigned char>(name[n]) > ' ' && name[n] != ';') ++n;
+    while (name[n] && static_cast<unsigned char>(name[n]) > ' ' && name[n] != ';')
+        ++n;
     s.macro.assign(name, n);
 }
 

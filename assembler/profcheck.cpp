@@ -6,7 +6,6 @@
 
 #include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
 #include "gnuerr.h"
 #include "inputs.h"
 #include "options.h"

@@ -1,11 +1,11 @@
 // The instruction profile INTER.PRO: loading its lines into the four tables,
 // and finding a statement's mnemonic among them.
 //
-// The tables keep the order of the file. Lookup goes through a small hash
-// index over the loaded mnemonics that remembers, for every distinct
-// mnemonic, the first entry that carries it, so that a lookup gives the same
-// entry as a walk from entry 0 would, at a cost that does not grow with the
-// size of the profile.
+// The tables keep the order of the file. Lookup goes through a name index
+// over the loaded mnemonics that remembers, for every distinct mnemonic, the
+// first entry that carries it, so that a lookup gives the same entry as a
+// walk from entry 0 would, at a cost that does not grow with the size of the
+// profile.
 #include "profile.h"
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dosfs.h"
+#include "nameindex.h"
 #include "numbers.h"
 
 char mnemo[256][11];
@@ -25,36 +26,20 @@ std::uint16_t mitndx[2];
 
 namespace {
 
-constexpr int MAX_ENTRIES = 255;   // indexes 0 to 254; element 255 stays unused
-constexpr int MNEMO_MAX = 10;      // characters of a mnemonic
-constexpr int LINE_PART = 254;     // a profile line is read in parts of this size
+constexpr int MAX_ENTRIES = 255;  // indexes 0 to 254; element 255 stays unused
+constexpr int MNEMO_MAX = 10;     // characters of a mnemonic
+constexpr int LINE_PART = 254;    // a profile line is read in parts of this size
 
-// Open-addressing index: slot -> entry index + 1, 0 for an empty slot.
-constexpr int SLOTS = 512;  // a power of two, more than twice MAX_ENTRIES
-std::int16_t slot[SLOTS];
-
-unsigned hash_of(const char* s) {
-    unsigned h = 2166136261u;
-    for (; *s; ++s) h = (h ^ (unsigned char)*s) * 16777619u;
-    return h;
-}
+// Mnemonic -> the first entry that carries it.
+NameIndex mnemonics;
 
 // Builds the index over entries 0 to nb_mnemo; of equal mnemonics only the
 // first is entered.
 void build_index() {
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
     int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i) {
-        unsigned h = hash_of(mnemo[i]) & (SLOTS - 1);
-        for (;;) {
-            if (slot[h] == 0) {
-                slot[h] = (std::int16_t)(i + 1);
-                break;
-            }
-            if (std::strcmp(mnemo[slot[h] - 1], mnemo[i]) == 0) break;  // first one stays
-            h = (h + 1) & (SLOTS - 1);
-        }
-    }
+    for (int i = 0; i <= last; ++i)
+        mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -65,7 +50,8 @@ char* take_field(char* p, char** next) {
     char* sp = std::strchr(p, ' ');
     if (!sp) return nullptr;
     *sp++ = '\0';
-    while (*sp == ' ') ++sp;
+    while (*sp == ' ')
+        ++sp;
     *next = sp;
     return p;
 }
@@ -76,7 +62,6 @@ std::uint16_t hex16(const char* s) {
     xtoi(s, &v);
     return (std::uint16_t)(std::uint32_t)v;
 }
-
 
 const char* const ORDINAL[] = {"first", "second", "third", "fourth"};
 
@@ -96,7 +81,8 @@ char* prepare(char* buf, int got) {
     if (char* semi = std::strchr(buf, ';')) *semi = '\0';
     // 4. Leading spaces; an empty line is skipped.
     char* p = buf;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     return *p ? p : nullptr;
 }
 
@@ -119,7 +105,8 @@ struct PartOf {
     // A reason for this line; with `why`, what may have caused it is added.
     void note(std::string reason, bool why = true) const {
         if (why && tab) reason += " (a tab separates no fields)";
-        if (why && no_line_feed) reason += " (the last line has no line feed, so its last character is dropped)";
+        if (why && no_line_feed)
+            reason += " (the last line has no line feed, so its last character is dropped)";
         if (why && in_parts) reason += " (the line is longer than 254 characters and is read in parts)";
         issues.push_back(ProfileIssue{line, reason});
     }
@@ -175,15 +162,15 @@ int load_file(const char* path) {
         for (int i = 0; i < n; ++i)
             if (std::strcmp(mnemo[i], fields[0]) == 0) {
                 part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
-                          std::to_string(first_line[i]) + "; this line has no effect",
+                              std::to_string(first_line[i]) + "; this line has no effect",
                           false);
                 break;
             }
         for (const char* c = fields[0]; *c; ++c)
             if ((unsigned char)*c < 0x21 || (unsigned char)*c > 0x7E) {
                 part.note(*c == '\t' ? "the mnemonic holds a tab and matches no source word"
-                                      : "the mnemonic holds a character outside 21H to 7EH and matches no "
-                                        "source word");
+                                     : "the mnemonic holds a character outside 21H to 7EH and matches no "
+                                       "source word");
                 break;
             }
         // 6. The numbers.
@@ -212,14 +199,7 @@ int get_mnemo(const char* inst) {
         if (len == MNEMO_MAX) return -1;
         word[len++] = (char)ascii_upper(*p);
     }
-    word[len] = '\0';
-    unsigned h = hash_of(word) & (SLOTS - 1);
-    while (slot[h] != 0) {
-        int i = slot[h] - 1;
-        if (std::strcmp(mnemo[i], word) == 0) return i;
-        h = (h + 1) & (SLOTS - 1);
-    }
-    return -1;
+    return mnemonics.find(word, (std::size_t)len);
 }
 
 const std::uint16_t* find(const char* inst) {
@@ -232,8 +212,6 @@ const std::uint16_t* find(const char* inst) {
     return mitndx;
 }
 
-void profile_index() { build_index(); }
-
 void profile_reset() {
     std::memset(mnemo, 0, sizeof mnemo);
     std::memset(code, 0, sizeof code);
@@ -241,6 +219,6 @@ void profile_reset() {
     std::memset(form, 0, sizeof form);
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
     issues.clear();
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver.h"
 #include "inputs.h"
+#include "numbers.h"
 #include "options.h"
 #include "symbols.h"
 
@@ -19,7 +19,8 @@ void write_symbol_list() {
         char value[12];
         std::snprintf(value, sizeof value, "%08X ", static_cast<unsigned>(getint(r + SYM_VALUE_AT)));
         text += value;
-        text.append(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<const char*>(r), SYM_VALUE_AT));
+        text.append(reinterpret_cast<const char*>(r),
+                    strnlen(reinterpret_cast<const char*>(r), SYM_VALUE_AT));
         text += '\n';
     }
     if (!write_whole_file(file.c_str(), text)) cannot_write(file.c_str());

@@ -100,7 +100,8 @@ void install_interrupt_cleanup() {
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaddset(&sa.sa_mask, SIGHUP);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &sa, nullptr);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signo, &sa, nullptr);
 }
 
 OutFile::~OutFile() { discard(); }
