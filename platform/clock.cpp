@@ -55,8 +55,8 @@ void format_time(const std::tm& t, char* out, std::size_t size) {
     int mon = (t.tm_mon >= 0 && t.tm_mon < 12) ? t.tm_mon : 0;
     // The year in a wider type: tm_year + 1900 may not fit an int.
     long long year = static_cast<long long>(t.tm_year) + 1900;
-    std::snprintf(out, size, "%s %s %02d %02d:%02d:%02d %4lld", days[wday], months[mon],
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, year);
+    std::snprintf(out, size, "%s %s %02d %02d:%02d:%02d %4lld", days[wday], months[mon], t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec, year);
 }
 
 }  // namespace dos

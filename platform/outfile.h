@@ -85,7 +85,7 @@ public:
 
 private:
     int fd_ = -1;
-    int slot_ = -1;  // its place in the interrupt handler's list
+    int slot_ = -1;        // its place in the interrupt handler's list
     bool direct_ = false;  // fd_ is the final file itself (not a regular file)
     std::string temp_;
     std::string final_;
