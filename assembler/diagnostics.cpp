@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "gnuerr.h"
+
 namespace {
 
 // The messages of the line error flags, in the order of their bits from
@@ -10,7 +12,7 @@ namespace {
 const char* const MESSAGES[] = {
     "! Bad Number  ",           "! Bad Expression  ", "! Bad Label  ",        "! Bad Operation  ",
     "! Redundant Definition  ", "! Bad Symbol  ",     "! Relocation Error  ", "! Undefined Symbol  ",
-    "! Bad parameter  ",        "! Range Error  ",
+    "! Bad parameter  ",        "! Range Error  ",    "! Phase Error  ",
 };
 
 void (*console_flush)() = nullptr;
@@ -38,24 +40,31 @@ void relerr() { lerr |= ERR_RELOCATION; }
 void underr() { lerr |= ERR_UNDEFINED; }
 void parerr() { lerr |= ERR_PARAMETER; }
 void rngerr() { lerr |= ERR_RANGE; }
+void phserr() { lerr |= ERR_PHASE; }
 
 void gripe() {
     if (lerr == 0) return;
     flush_console();
-    if (!list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
+    // With --error-format=gnu the messages go to stderr, and the report on
+    // the standard output is left out; the listing keeps its messages.
+    bool gnu = gnu_format();
+    bool report = list || !gnu;
+    if (report && !list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
     int bit = ERR_NUMBER;
     for (const char* msg : MESSAGES) {
-        if (lerr & bit) std::fputs(msg, stdlst);
+        if (lerr & bit) {
+            if (report) std::fputs(msg, stdlst);
+            if (gnu) gnu_error(msg);
+        }
         bit <<= 1;
     }
-    if (!list) std::fprintf(stdlst, "-> %s", line);
-    std::fputs("\r\n", stdlst);
+    if (report && !list) std::fprintf(stdlst, "-> %s", line);
+    if (report) std::fputs("\r\n", stdlst);
     err = 1;
 }
 
 void error(const char* str) {
-    flush_console();
-    std::fputs(str, stdlst);
+    puts2("", str);
     keld_exit(EXIT_FATAL);
 }
 
@@ -66,6 +75,12 @@ void error2(const char* str1, const char* str2) {
 
 void puts2(const char* str1, const char* str2) {
     flush_console();
+    // With --error-format=gnu a fatal message goes to stderr in that form;
+    // a listing file keeps it as well.
+    if (gnu_format()) {
+        gnu_fatal(str2, *str1 ? str1 : nullptr);
+        if (stdlst == stdout) return;
+    }
     std::fputs(str1, stdlst);
     std::fputs(str2, stdlst);
 }

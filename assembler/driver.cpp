@@ -9,20 +9,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "clock.h"
 #include "diagnostics.h"
+#include "dirlock.h"
 #include "dosfs.h"
 #include "encode.h"
+#include "gnuerr.h"
 #include "image.h"
 #include "includes.h"
+#include "inputs.h"
 #include "listing.h"
 #include "macros.h"
 #include "numbers.h"
 #include "object.h"
+#include "options.h"
+#include "origin.h"
+#include "outfile.h"
+#include "profcheck.h"
 #include "profile.h"
 #include "scanner.h"
 #include "state.h"
 #include "statements.h"
 #include "symbols.h"
+#include "symlist.h"
 
 namespace {
 
@@ -170,6 +179,23 @@ bool exit_registered = false;
 // Set once a listing that did not reach its file has been reported.
 bool listing_failure_reported = false;
 
+// The lock on the current directory, held from before the symbol file is
+// removed until the run's files are closed: runs that share the directory
+// (and so keldsym.sym) take turns.
+dos::DirLock dirlock;
+
+// The object file's place in the interrupt handler's list while pass 2
+// writes it, or -1: an interrupted run removes it, as it removes the image
+// under its temporary name.
+int object_slot = -1;
+
+// Where pass 1 ended: pass 2 must end there too.
+std::int32_t pass1_end = 0;
+
+// Set while the last source file of the command line is read: its END is
+// the end of the pass.
+bool last_source = false;
+
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Lines a pass may process in a fuzz build.
 constexpr long FUZZ_MAX_LINES = 100000;
@@ -194,6 +220,10 @@ void program_name(const char* argv0, char* out, std::size_t size) {
 // file. Runs on every exit path; throws nothing. Returns the exit status,
 // which a symbol file that cannot be written back turns into a fatal one.
 int finish(int status) {
+    // From here the run ends on its own path, which keeps the object file or
+    // removes it as the outcome asks.
+    dos::forget_on_interrupt(object_slot);
+    object_slot = -1;
     try {
         symbols_flush();
     } catch (const KeldExit& e) {
@@ -227,21 +257,48 @@ int finish(int status) {
     std::fflush(stderr);
     if (exit_registered) exit_clear();
     exit_registered = false;
+    dirlock.release();
     return status;
 }
 
+// The long options that answer without assembling (--help, --version, a bad
+// option, --check-profile) end the run here, before the banner and before
+// any file is touched.
+void run_options(int argc, char** argv) {
+    OptionsResult result = options_parse(argc, argv);
+    if (result == OptionsResult::HELP || result == OptionsResult::VERSION) {
+        std::fputs(result == OptionsResult::HELP ? options_help() : options_version(), stdout);
+        keld_exit(EXIT_OK);
+    }
+    if (result == OptionsResult::BAD) {
+        std::fprintf(stderr, "%s\n%s", options_message().c_str(), USAGE);
+        keld_exit(EXIT_FATAL);
+    }
+    origin_track(options().gnu_errors);
+    if (options().check_profile) keld_exit(check_profile());
+}
+
 void run(int argc, char** argv) {
+    run_options(argc, argv);
     char name[132];
     program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
     std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
     std::fputs("Version 1.03b\n", stderr);
+    if (dos::source_date_epoch() == dos::EpochSetting::invalid)
+        std::fprintf(stderr,
+                     "%s: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds in the years "
+                     "1970 to 9999; the current time is used\n",
+                     name);
 
+    // Without the lock (a directory that cannot be opened) the run goes on
+    // as runs did before there was one.
+    dirlock.acquire(".");
     dos::remove(SYMFILE);
-    load();
+    load_profile();
     stdlst = stdout;
     getsw(argc, argv);
     if (objfn[0] == '\0') {
-        std::fputs("\n ! No object file specified\n", stderr);
+        if (!gnu_fatalf("! No object file specified")) std::fputs("\n ! No object file specified\n", stderr);
         usage();
     }
     exit_registered = true;
@@ -250,7 +307,8 @@ void run(int argc, char** argv) {
         with_extension(lstfn, objfn, ".LST");
         std::FILE* f = dos::fopen(lstfn, "w");
         if (!f) {
-            std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
+            if (!gnu_fatalf("! Can't open listing file %s", lstfn))
+                std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
             keld_exit(EXIT_FATAL);
         }
         stdlst = f;
@@ -263,12 +321,14 @@ void run(int argc, char** argv) {
         report_listing_failure();
         err = 1;
     }
+    write_symbol_list();
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);
         keld_exit(EXIT_ERRORS);
     }
     genasc();
+    write_deps(objfn);
     std::fputs("\n! No error detected", stderr);
     // The message has no line end of its own; on a terminal one is added so
     // that the shell's prompt starts on a line of its own. Written to a file
@@ -312,6 +372,8 @@ void keld_reset() {
     state_reset();
     exit_registered = false;
     listing_failure_reported = false;
+    pass1_end = 0;
+    last_source = false;
     scanner_reset();
     profile_reset();
     symbols_reset();
@@ -319,9 +381,18 @@ void keld_reset() {
     object_reset();
     listing_reset();
     macros_reset();
+    options_reset();
+    origin_reset();
+    inputs_reset();
 }
 
-void usage() { error(USAGE); }
+void usage() {
+    // The usage text stays as it is with --error-format=gnu: it is no
+    // diagnostic of a source line.
+    progress_flush();
+    std::fputs(USAGE, stdlst);
+    keld_exit(EXIT_FATAL);
+}
 
 int extend(char* fn, const char* ext1, const char* ext2) {
     for (char* p = fn; *p; ++p)
@@ -340,6 +411,7 @@ int extend(char* fn, const char* ext1, const char* ext2) {
 void getsw(int argc, char** argv) {
     char arg[132];
     for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
+        if (is_long_option(arg)) continue;
         if (arg[0] == '-') {
             int c = ascii_upper(arg[1]);
             if (c == 'L')
@@ -360,9 +432,11 @@ void pass1(int argc, char** argv) {
     if (!got_symbol || !got_buffer) keld_exit(EXIT_NOMEM);
     pass = 1;
     dopass(argc, argv);
+    pass1_end = loc;
 }
 
 void pass2(int argc, char** argv) {
+    object_slot = dos::remove_on_interrupt(dos::resolve(objfn).c_str());
     rel_handle = dos::create(objfn);
     if (rel_handle < 0) {
         std::fputs("Can't open object file", stderr);
@@ -384,6 +458,14 @@ void exit_clear() {
 }
 
 namespace {
+
+// True when no source file follows argument n of the command line.
+bool no_source_after(int n, int argc, char** argv) {
+    char name[132];
+    for (int k = n + 1; getarg(k, name, 128, argc, argv) != -1; ++k)
+        if (name[0] != '-' && extend(name, ".ASM", ".OBJ") == 0) return false;
+    return true;
+}
 
 // One line through the macro processor, the label, instruction and
 // directive handlers, framed by the listing and the error report; then the
@@ -413,6 +495,7 @@ void process_line() {
             if (pass == 1) putmac();
         } else if (mop == MAC_CALL) {
             expmode = 1;
+            origin_call(lp);
             putparm();
             dolabel();
         } else if (mop == MAC_MACRO) {
@@ -435,6 +518,10 @@ void process_line() {
             if (!domach()) doasm();
         }
 
+        // The last line of the pass (the main source's END, or the end of
+        // the replay that held it) must leave the location where pass 1
+        // ended.
+        if (pass == 2 && eom && !include && !expmode && last_source && loc != pass1_end) phserr();
         endline();
         if (pass == 2) gripe();
         if (!expmode) return;
@@ -453,17 +540,21 @@ void dopass(int argc, char** argv) {
     for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
+        last_source = no_source_after(n, argc, argv);
         // A directory or a device is no source file.
-        srcfd = dos::fopen_file(srcfn, "r");
+        srcfd = open_source(srcfn);
         if (!srcfd) {
-            std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
-                         srcfn);
+            if (!gnu_fatalf("! Can't open source file %s", srcfn))
+                std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
+                             srcfn);
             keld_exit(EXIT_FATAL);
         }
         for (;;) {
             eom = 0;
             while (!eom) {
-                if (dos::fgets_text(line, sizeof line, srcfd) < 0) error("! Missing END in source file");
+                int got = dos::fgets_text(line, sizeof line, srcfd);
+                origin_line_read(line, got);
+                if (got < 0) error("! Missing END in source file");
                 process_line();
             }
             std::fclose(srcfd);
@@ -480,10 +571,11 @@ void dopopinc() {
     srcfd = inc_fd[include];
     inc_fd[include] = nullptr;
     lin = inc_lin[include];
+    origin_leave_include();
 }
 
 void progress_line() {
-    if (progress_null) return;
+    if (progress_null || options().quiet) return;
     make_progress();
     if (progress_tty) {
         long now = now_ms();

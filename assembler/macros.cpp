@@ -25,6 +25,7 @@
 #include "diagnostics.h"
 #include "nameindex.h"
 #include "numbers.h"
+#include "origin.h"
 #include "scanner.h"
 #include "state.h"
 
@@ -137,6 +138,7 @@ void newmac() {
 
 void putmac() {
     macover(mtnext);
+    origin_recorded(static_cast<std::uint32_t>(mtnext - mt));
     std::size_t len = strnlen(line, sizeof line - 1);
     std::memcpy(mtnext, line, len);
     mtnext[len] = 0;
@@ -249,6 +251,7 @@ void getmac() {
         expmode = 0;
         return;
     }
+    origin_replayed(static_cast<std::uint32_t>(mtptr - mt));
     std::size_t n = 0;
     while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n])
         ++n;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dosfs.h"
 #include "nameindex.h"
@@ -62,51 +63,122 @@ std::uint16_t hex16(const char* s) {
     return (std::uint16_t)(std::uint32_t)v;
 }
 
+const char* const ORDINAL[] = {"first", "second", "third", "fourth"};
+
+std::vector<ProfileIssue> issues;  // what the last load skipped or stopped at
+
+// Steps 1 to 4 of a line part of `got` bytes: the last character dropped,
+// upper case, the comment and the leading spaces removed. The text left, or
+// nullptr when nothing is left.
+char* prepare(char* buf, int got) {
+    // 1. Drop the last character read (normally the line feed). The rest
+    //    is taken up to its first NUL byte, if it holds one.
+    if (got > 0) buf[got - 1] = '\0';
+    // 2. Upper case.
+    for (char* p = buf; *p; ++p)
+        *p = (char)ascii_upper(*p);
+    // 3. Comment.
+    if (char* semi = std::strchr(buf, ';')) *semi = '\0';
+    // 4. Leading spaces; an empty line is skipped.
+    char* p = buf;
+    while (*p == ' ')
+        ++p;
+    return *p ? p : nullptr;
+}
+
+// The physical line that a part read from the profile belongs to, and what
+// a reason given for it should add: a tab in the line, a last line without
+// its line feed, a line read in parts.
+struct PartOf {
+    long line = 0;
+    bool at_line_start = true;
+    bool tab = false, no_line_feed = false, in_parts = false;
+
+    void next(const char* buf, int got) {
+        if (at_line_start) ++line;
+        bool ends_line = got > 0 && buf[got - 1] == '\n';
+        in_parts = !at_line_start || (!ends_line && got == LINE_PART);
+        no_line_feed = !ends_line && got < LINE_PART;
+        at_line_start = ends_line;
+    }
+
+    // A reason for this line; with `why`, what may have caused it is added.
+    void note(std::string reason, bool why = true) const {
+        if (why && tab) reason += " (a tab separates no fields)";
+        if (why && no_line_feed)
+            reason += " (the last line has no line feed, so its last character is dropped)";
+        if (why && in_parts) reason += " (the line is longer than 254 characters and is read in parts)";
+        issues.push_back(ProfileIssue{line, reason});
+    }
+};
+
 }  // namespace
 
 int load() {
+    int n = load_file(dos::search_path("INTER.PRO").c_str());
+    return n < 0 ? 0 : n;
+}
+
+int load_file(const char* path) {
     nb_mnemo = -1;
-    std::string path = dos::search_path("INTER.PRO");
-    if (path.empty()) return 0;
-    std::FILE* f = dos::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    issues.clear();
+    if (!path || !*path) return -1;
+    std::FILE* f = dos::fopen(path, "rb");
+    if (!f) return -1;
 
     char buf[LINE_PART + 1];
+    long first_line[MAX_ENTRIES];  // the line of each entry
     int n = 0;
     int got;
-    while (n < MAX_ENTRIES && (got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
-        // 1. Drop the last character read (normally the line feed). The rest
-        //    is taken up to its first NUL byte, if it holds one.
-        if (got > 0) buf[got - 1] = '\0';
-        // 2. Upper case.
-        for (char* p = buf; *p; ++p)
-            *p = (char)ascii_upper(*p);
-        // 3. Comment.
-        if (char* semi = std::strchr(buf, ';')) *semi = '\0';
-        // 4. Leading spaces; an empty line is skipped.
-        char* p = buf;
-        while (*p == ' ')
-            ++p;
-        if (*p == '\0') continue;
+    PartOf part;
+    while ((got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
+        part.next(buf, got);
+        char* p = prepare(buf, got);
+        if (!p) continue;
+        part.tab = std::strchr(p, '\t') != nullptr;
+        if (n == MAX_ENTRIES) {
+            part.note("the table is full (255 instructions); this line and the rest are not read", false);
+            break;
+        }
         // 5. Four fields, each ended by a space; a missing one ends the load.
         char* fields[4];
-        bool whole = true;
-        for (int k = 0; k < 4; ++k) {
+        int k = 0;
+        for (; k < 4; ++k) {
+            bool empty = *p == '\0';
             fields[k] = take_field(p, &p);
             if (!fields[k]) {
-                whole = false;
+                part.note(std::string(empty ? "the " : "no blank after the ") + ORDINAL[k] +
+                          (empty ? " field is missing" : " field") + "; loading stops here");
                 break;
             }
         }
-        if (!whole) break;
+        if (k < 4) break;
         // A mnemonic that does not fit the table element: the line is
         // rejected and loading goes on.
-        if (std::strlen(fields[0]) > (std::size_t)MNEMO_MAX) continue;
+        if (std::strlen(fields[0]) > (std::size_t)MNEMO_MAX) {
+            part.note(std::string("mnemonic ") + fields[0] + " is longer than 10 characters; line skipped");
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(mnemo[i], fields[0]) == 0) {
+                part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
+                              std::to_string(first_line[i]) + "; this line has no effect",
+                          false);
+                break;
+            }
+        for (const char* c = fields[0]; *c; ++c)
+            if ((unsigned char)*c < 0x21 || (unsigned char)*c > 0x7E) {
+                part.note(*c == '\t' ? "the mnemonic holds a tab and matches no source word"
+                                     : "the mnemonic holds a character outside 21H to 7EH and matches no "
+                                       "source word");
+                break;
+            }
         // 6. The numbers.
         std::strcpy(mnemo[n], fields[0]);
         code[n] = hex16(fields[1]);
         data[n] = hex16(fields[2]);
         form[n] = hex16(fields[3]);
+        first_line[n] = part.line;
         ++n;
     }
     std::fclose(f);
@@ -114,6 +186,8 @@ int load() {
     build_index();
     return n;
 }
+
+const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
 int get_mnemo(const char* inst) {
     if (nb_mnemo < 0 || !inst) return -1;
@@ -146,4 +220,5 @@ void profile_reset() {
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
     mnemonics.clear();
+    issues.clear();
 }

@@ -92,6 +92,17 @@ void guard_std_descriptors() {
     }
 }
 
+int remove_on_interrupt(const char* path) {
+    SignalsHeld held;
+    return claim_slot(path);
+}
+
+void forget_on_interrupt(int slot) {
+    if (slot < 0 || slot >= MAX_TEMPS) return;
+    SignalsHeld held;
+    release_slot(slot);
+}
+
 void install_interrupt_cleanup() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -100,8 +111,13 @@ void install_interrupt_cleanup() {
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaddset(&sa.sa_mask, SIGHUP);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+    // A signal that the program was started with ignored stays ignored
+    // (nohup, a background job of a shell without job control).
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (::sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ::sigaction(signo, &sa, nullptr);
+    }
 }
 
 OutFile::~OutFile() { discard(); }
@@ -127,6 +143,12 @@ int OutFile::open(const char* final_name) {
         if (S_ISDIR(sb.st_mode)) {
             errno = EISDIR;
             return -1;
+        }
+        if (!S_ISREG(sb.st_mode)) {
+            // A rename would put a regular file in place of the device.
+            fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            direct_ = fd_ >= 0;
+            return fd_;
         }
         mode = sb.st_mode & 07777;
     }
@@ -158,6 +180,10 @@ bool OutFile::commit() {
     }
     int fd = fd_;
     fd_ = -1;
+    if (direct_) {
+        direct_ = false;
+        return ::close(fd) == 0;
+    }
     if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
         int saved = errno;
         SignalsHeld held;
@@ -178,6 +204,7 @@ bool OutFile::commit() {
 void OutFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    direct_ = false;
     if (slot_ >= 0) {
         SignalsHeld held;
         ::unlink(temp_.c_str());

@@ -21,8 +21,19 @@ void guard_std_descriptors();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
 // temporary file of an OutFile that is still open and ends the program with
-// status 128 + the signal number.
+// status 128 + the signal number. A signal that is ignored when the program
+// starts (nohup) stays ignored.
 void install_interrupt_cleanup();
+
+// Adds `path` to the files that the interrupt handler removes: a file that the
+// program writes under its own name but that is of no use once the run is
+// cut short. Returns its place in the list, for forget_on_interrupt(), or -1
+// when the list is full or the path too long.
+int remove_on_interrupt(const char* path);
+
+// Takes the file of remove_on_interrupt()'s `slot` off the list again (the
+// file itself stays); a slot of -1 is ignored.
+void forget_on_interrupt(int slot);
 
 // The exit status of a program that an interrupt ended: 128 + the signal.
 constexpr int interrupt_status(int signo) { return 128 + signo; }
@@ -36,6 +47,11 @@ constexpr int interrupt_status(int signo) { return 128 + signo; }
 //
 // An OutFile destroyed, or discarded, before commit() removes its temporary
 // file and leaves the final name as it was.
+//
+// A final name that is an existing file of another kind than a regular file
+// (a device such as /dev/null, a FIFO) cannot be replaced by a rename and is
+// not half-written in the sense above: it is opened and written directly, and
+// commit() only closes it.
 class OutFile {
 public:
     OutFile() = default;
@@ -69,7 +85,8 @@ public:
 
 private:
     int fd_ = -1;
-    int slot_ = -1;  // its place in the interrupt handler's list
+    int slot_ = -1;        // its place in the interrupt handler's list
+    bool direct_ = false;  // fd_ is the final file itself (not a regular file)
     std::string temp_;
     std::string final_;
 };

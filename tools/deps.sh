@@ -20,7 +20,7 @@ KELD_TEST_TOOLS=(
   "netpbm         command ppmtopcx"   # a picture made by an image tool
   "tmux           command tmux"       # the terminal tests
   "python3        command python3"    # pictures and programs made for two tests
-  "binutils       command as"         # the benchmark program through GNU as
+  "binutils       command as"         # the benchmark program through GNU as; objcopy for HEX
   "groff          command groff"      # the manual pages' lint
 )
 
