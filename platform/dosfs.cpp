@@ -166,34 +166,46 @@ int getc_text(std::FILE* f) {
 
 int fgets_text(char* buf, int n, std::FILE* f) {
     if (n <= 0) return -1;
-    if (n == 1) {
-        buf[0] = '\0';
-        return 0;
+    int count = 0;
+    while (count < n - 1) {
+#ifdef __GLIBC__
+        // What the stream holds already is searched and copied as a block;
+        // the byte-wise path below only refills it.
+        char* p = f->_IO_read_ptr;
+        std::size_t avail = static_cast<std::size_t>(f->_IO_read_end - p);
+        if (avail > 0) {
+            std::size_t room = static_cast<std::size_t>(n - 1 - count);
+            std::size_t take = avail < room ? avail : room;
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', take));
+            std::size_t len = lf ? static_cast<std::size_t>(lf - p) + 1 : take;
+            std::memcpy(buf + count, p, len);
+            f->_IO_read_ptr = p + len;
+            count += static_cast<int>(len);
+            if (lf) {
+                // A CR directly before the line feed is dropped.
+                if (len >= 2 && buf[count - 2] == '\r') buf[--count - 1] = '\n';
+                break;
+            }
+            if (buf[count - 1] == '\r') {
+                // A line feed after the CR takes its place; anything else
+                // is read as it comes.
+                int next = getc_unlocked(f);
+                if (next == '\n') {
+                    buf[count - 1] = '\n';
+                    break;
+                }
+                if (next != EOF) ungetc(next, f);
+            }
+            continue;
+        }
+#endif
+        int c = getc_text(f);
+        if (c == EOF) break;
+        buf[count++] = static_cast<char>(c);
+        if (c == '\n') break;
     }
-    // fgets() finds the line feed in the stream's buffer and copies the line
-    // at once. The bytes it does not write stay 1, so the last NUL of the
-    // buffer is the one that ends what it read, also when the line holds NUL
-    // bytes of its own.
-    std::memset(buf, 1, static_cast<std::size_t>(n));
-    if (!fgets_unlocked(buf, n, f)) {
-        buf[0] = '\0';
-        return -1;
-    }
-    int count =
-        static_cast<int>(static_cast<const char*>(memrchr(buf, 0, static_cast<std::size_t>(n))) - buf);
-    if (count >= 2 && buf[count - 1] == '\n' && buf[count - 2] == '\r') {
-        // A CR directly before the line feed is dropped.
-        buf[count - 2] = '\n';
-        buf[--count] = '\0';
-    } else if (count == n - 1 && buf[count - 1] == '\r') {
-        // The buffer filled up on a CR: a line feed after it takes its place,
-        // as it would have had the CR been read with getc_text().
-        int next = getc_unlocked(f);
-        if (next == '\n')
-            buf[count - 1] = '\n';
-        else if (next != EOF)
-            ungetc(next, f);
-    }
+    buf[count] = '\0';
+    if (count == 0 && n > 1) return -1;
     return count;
 }
 
