@@ -53,16 +53,30 @@ std::string header_file_text() {
     return text;
 }
 
+const char HEX[] = "0123456789ABCDEF";
+
+// `u` in the radix, right-justified in `width` places filled with blanks,
+// as itou and itox write it; the caller's value fits.
+void put_digits(char* out, int width, std::uint32_t u, unsigned radix) {
+    int pos = width - 1;
+    do {
+        out[pos--] = HEX[u % radix];
+        u /= radix;
+    } while (u != 0 && pos >= 0);
+    while (pos >= 0)
+        out[pos--] = ' ';
+}
+
 // The start of a listing line: line number and address.
 void line_start() {
     if (!listing_on()) return;
     begpage();
-    char num[8];
-    itou(lin, num, 6);
-    std::fputs(num, stdlst);
-    itox(loc, num, 6);
-    std::fputs(num, stdlst);
-    std::fputc(' ', stdlst);
+    // itou(lin) and itox(loc) in 5 columns each, and a blank.
+    char buf[11];
+    put_digits(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu, 10);
+    put_digits(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu, 16);
+    buf[10] = ' ';
+    dos::put_block(stdlst, buf, sizeof buf);
     ccnt = 0;
     ++lline;
 }
@@ -110,55 +124,61 @@ void listcode(std::int32_t value, int sz, const char* suff) {
         endline();
         line_start();
     }
-    static const char hex[] = "0123456789ABCDEF";
     std::uint32_t v = static_cast<std::uint32_t>(value);
-    char buf[8];
+    char buf[16];
     for (int k = 0; k < sz; ++k) {
         unsigned b = (v >> (8 * k)) & 0xFF;
-        buf[2 * k] = hex[b >> 4];
-        buf[2 * k + 1] = hex[b & 0xF];
+        buf[2 * k] = HEX[b >> 4];
+        buf[2 * k + 1] = HEX[b & 0xF];
     }
-    std::fwrite(buf, 1, static_cast<std::size_t>(2 * sz), stdlst);
-    std::fputs(suff, stdlst);
+    std::size_t n = static_cast<std::size_t>(2 * sz);
+    for (const char* p = suff; *p && n < sizeof buf; ++p)
+        buf[n++] = *p;
+    dos::put_block(stdlst, buf, n);
     ccnt += w;
 }
 
 void endline() {
     if (!listing_on()) return;
     if (part1) {
-        std::fputc('\n', stdlst);
+        putc_unlocked('\n', stdlst);
         return;
     }
     part1 = 1;
     // The statement text, tabs expanded to the next multiple of 8 columns
     // of the text; at most the 255 characters that `line` holds, so the
-    // expanded text needs fewer than 8 * 256 bytes.
+    // expanded text needs fewer than 8 * 256 bytes. It ends at its NUL, or
+    // after its line feed.
     char out[8 * sizeof line + CODE_COLUMNS + 2];
     std::size_t n = 0;
-    while (ccnt < CODE_COLUMNS) {
-        out[n++] = ' ';
-        ++ccnt;
+    if (ccnt < CODE_COLUMNS) {
+        n = static_cast<std::size_t>(CODE_COLUMNS - ccnt);
+        std::memset(out, ' ', n);
+        ccnt = CODE_COLUMNS;
     }
-    std::size_t col = 0;
-    bool ended = false;
-    for (std::size_t i = 0; i < sizeof line && line[i]; ++i) {
-        char c = line[i];
-        if (c == '\t') {
-            do {
-                out[n++] = ' ';
-                ++col;
-            } while (col % 8 != 0);
-            continue;
-        }
-        out[n++] = c;
-        ++col;
-        if (c == '\n') {
-            ended = true;
-            break;
+    std::size_t len = strnlen(line, sizeof line);
+    const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
+    if (lf) len = static_cast<std::size_t>(lf - line) + 1;
+    if (!std::memchr(line, '\t', len)) {
+        std::memcpy(out + n, line, len);
+        n += len;
+    } else {
+        std::size_t col = 0;
+        for (std::size_t i = 0; i < len; ++i) {
+            char c = line[i];
+            if (c == '\t') {
+                do {
+                    out[n++] = ' ';
+                    ++col;
+                } while (col % 8 != 0);
+                continue;
+            }
+            out[n++] = c;
+            ++col;
         }
     }
-    if (!ended) out[n++] = '\n';
-    std::fwrite(out, 1, n, stdlst);
+    if (!lf) out[n++] = '\n';
+    dos::put_block(stdlst, out, n);
 }
 
 void begsymbols() {
@@ -172,36 +192,42 @@ void begsymbols() {
 void show(const unsigned char* cp) {
     if (!list || !stdlst) return;
     begpage();
-    char num[8];
-    itox(rec_value(cp), num, 5);
-    std::fputs(num, stdlst);
+    // The entry in one piece: the value, the relocation mark, the name, its
+    // marks, and the line end or the blanks to the next column of 40.
+    char out[8 + 33 + 4 + 40];
+    std::size_t n = 4;
+    put_digits(out, 4, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu, 16);
     int flags = rec_flags(cp);
-    std::fputs((flags & 3) == 1 ? "' " : "  ", stdlst);
+    out[n++] = (flags & 3) == 1 ? '\'' : ' ';
+    out[n++] = ' ';
     std::size_t len = strnlen(reinterpret_cast<const char*>(cp), 33);
-    std::fwrite(cp, 1, len, stdlst);
+    std::memcpy(out + n, cp, len);
+    n += len;
     ccnt += static_cast<int>(len) + 6;
     if (flags & SYM_LABEL) {
-        std::fputc(':', stdlst);
+        out[n++] = ':';
         ++ccnt;
     }
     if (flags & SYM_ENTRY) {
-        std::fputc(':', stdlst);
+        out[n++] = ':';
         ++ccnt;
     }
     if (flags & SYM_EXTERNAL) {
-        std::fputs("##", stdlst);
+        out[n++] = '#';
+        out[n++] = '#';
         ccnt += 2;
     }
     if (ccnt >= 40) {
-        std::fputc('\n', stdlst);
+        out[n++] = '\n';
         ++lline;
         ccnt = 0;
     } else {
         while (ccnt % 40 != 0) {
-            std::fputc(' ', stdlst);
+            out[n++] = ' ';
             ++ccnt;
         }
     }
+    dos::put_block(stdlst, out, n);
 }
 
 void listing_reset() {

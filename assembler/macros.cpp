@@ -54,6 +54,7 @@ struct Definition {
 struct Index {
     NameIndex names;                  // upper-cased name -> its first definition
     std::vector<Definition> defined;  // the definitions, by their numbers
+    std::uint64_t lead[33] = {};      // lead_bit() of the names, by length
 };
 Index idx;
 
@@ -61,18 +62,27 @@ Index idx;
 // ';', upper-cased. The field can match a macro name only when it ends at a
 // blank or at the end of the statement (the rule of fldcmp), and is no
 // longer than a name; otherwise the key is empty.
-std::string field_key(const char* s) {
-    std::string key;
+constexpr std::size_t KEY_MAX = 32;
+
+// Writes the field at `s` as an index key into `key` (KEY_MAX + 1 bytes)
+// and returns its length, 0 for an empty key.
+std::size_t field_key(const char* s, char* key) {
     std::size_t n = 0;
-    while (n < 33) {
+    while (n <= KEY_MAX) {
         unsigned char c = static_cast<unsigned char>(s[n]);
         if (c < 0x21 || c > 0x7E || c == ';') break;
-        key += static_cast<char>(ascii_upper(c));
-        ++n;
+        key[n++] = static_cast<char>(ascii_upper(c));
     }
     int end = static_cast<unsigned char>(s[n]);
-    if (n > 32 || !(is_blank(end) || atend(end))) key.clear();
-    return key;
+    if (n > KEY_MAX || !(is_blank(end) || atend(end))) return 0;
+    return n;
+}
+
+// One bit for every first character (its low 6 bits) that a macro name of
+// each length has: a field that no name could be is passed over without a
+// lookup.
+inline std::uint64_t lead_bit(char first) {
+    return std::uint64_t{1} << (static_cast<unsigned char>(first) & 63);
 }
 
 // The end of the block: `mtend` plus its reserve.
@@ -88,9 +98,10 @@ int cantake(int i, int need) { return i < 253 - need; }
 
 int mtfind() {
     if (atend(static_cast<unsigned char>(*lp)) || !mt || idx.names.empty()) return 0;
-    std::string key = field_key(lp);
-    if (key.empty()) return 0;
-    std::int32_t k = idx.names.find(key.data(), key.size());
+    char key[KEY_MAX + 1];
+    std::size_t len = field_key(lp, key);
+    if (len == 0 || !(idx.lead[len] & lead_bit(key[0]))) return 0;
+    std::int32_t k = idx.names.find(key, len);
     if (k < 0) return 0;
     const Definition& d = idx.defined[static_cast<std::size_t>(k)];
     // Pass 1 treats a line that comes before the macro's definition as an
@@ -102,8 +113,10 @@ int mtfind() {
 }
 
 int macop() {
-    if (fldcmp(lp, "ENDM") == 0) return MAC_ENDM;
-    if (fldcmp(lp, "MACRO") == 0) return MAC_MACRO;
+    // A keyword matches only a field that starts with its first letter.
+    int first = ascii_upper(static_cast<unsigned char>(*lp));
+    if (first == 'E' && fldcmp(lp, "ENDM") == 0) return MAC_ENDM;
+    if (first == 'M' && fldcmp(lp, "MACRO") == 0) return MAC_MACRO;
     if (!expmode && !defmode && mtfind()) return MAC_CALL;
     return MAC_NONE;
 }
@@ -132,6 +145,7 @@ void newmac() {
     std::string key;
     for (std::size_t k = 0; k < len; ++k)
         key += static_cast<char>(ascii_upper(name[k]));
+    if (!key.empty() && key.size() <= KEY_MAX) idx.lead[key.size()] |= lead_bit(key[0]);
     if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
         idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
 }

@@ -227,8 +227,10 @@ int onexpr() {
 
 int aifind() {
     int result = DIR_NONE;
+    // A keyword matches only a field that starts with its first character.
+    int first = ascii_upper(static_cast<unsigned char>(*lp));
     for (const Keyword& k : KEYWORDS) {
-        if (fldcmp(lp, k.word) == 0) {
+        if (first == k.word[0] && fldcmp(lp, k.word) == 0) {
             result = k.code;
             break;
         }

@@ -12,7 +12,9 @@
 #ifndef PLATFORM_DOSFS_H
 #define PLATFORM_DOSFS_H
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace dos {
@@ -66,6 +68,22 @@ int getc_text(std::FILE* f);
 // bytes stored (NUL bytes of the input included), or -1 at the end of the
 // stream when nothing was read.
 int fgets_text(char* buf, int n, std::FILE* f);
+
+// fwrite_unlocked(p, 1, n, f): with glibc, bytes that fit into the stream's
+// buffer are copied there directly, as fwrite would copy them, so the stream
+// is written at the same moments. For the many short pieces of a listing.
+inline void put_block(std::FILE* f, const char* p, std::size_t n) {
+#ifdef __GLIBC__
+    // A line-buffered or unbuffered stream keeps no room here: every
+    // write goes through fwrite.
+    if (n > 0 && f->_IO_write_end - f->_IO_write_ptr >= static_cast<std::ptrdiff_t>(n)) {
+        std::memcpy(f->_IO_write_ptr, p, n);
+        f->_IO_write_ptr += n;
+        return;
+    }
+#endif
+    fwrite_unlocked(p, 1, n, f);
+}
 
 }  // namespace dos
 
