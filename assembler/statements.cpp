@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "diagnostics.h"
 #include "encode.h"
@@ -23,6 +24,14 @@ std::int32_t field;
 std::int16_t type;
 // The start address of the END statement.
 std::uint16_t endv;
+
+// The record of each label line of pass 1, in order, so that pass 2, which
+// meets the same label lines in the same order, takes the record without a
+// lookup (stfind_at checks that it is the label's); the next one to take;
+// the pass that `label_next` counts in.
+std::vector<std::int32_t> label_at;
+std::size_t label_next = 0;
+int label_pass = 0;
 
 // The directive codes, as aifind returns them.
 enum Directive {
@@ -161,13 +170,21 @@ void dolabel() {
         laberr();
         return;
     }
-    int found_it = stfind();
+    if (pass != label_pass) {
+        label_pass = pass;
+        label_next = 0;
+    }
+    std::int32_t hint = -1;
+    if (pass == 2 && label_next < label_at.size()) hint = label_at[label_next++];
+    int found_it = stfind_at(hint);
     if (pass == 1) {
         if (found_it && (cur_flags() & DEFINED_PASS1)) {
+            label_at.push_back(lbl_offset);
             rederr();
             return;
         }
         if (!found_it) addsym();
+        label_at.push_back(lbl_offset);
         int flags = gotep ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
         stupdate(lbl_offset, loc, static_cast<std::uint16_t>(flags));
     } else if (found_it) {
@@ -321,6 +338,9 @@ void doend() {
 std::uint16_t end_address() { return endv; }
 
 void statements_reset() {
+    label_at.clear();
+    label_next = 0;
+    label_pass = 0;
     field = 0;
     type = 0;
     endv = 0;

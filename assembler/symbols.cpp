@@ -187,6 +187,24 @@ int stfind() {
     return 1;
 }
 
+int stfind_at(std::int32_t offset) {
+    if (offset >= 0 && offset % SYM_RECORD == 0 && (std::size_t)offset + SYM_RECORD <= t.img.size()) {
+        // The record holds exactly the name in stsym, and was the first of
+        // its name when it was met before: stfind() would find it.
+        std::uint8_t name[NAME_FIELD];
+        name_field(name);
+        const std::uint8_t* r = t.img.data() + offset;
+        if (std::memcmp(r, name, NAME_FIELD) == 0) {
+            lbl_value = rec_value(r);
+            lbl_flag = (std::uint16_t)rec_flags(r);
+            lbl_offset = offset;
+            set_cur(lbl_value, lbl_flag);
+            return 1;
+        }
+    }
+    return stfind();
+}
+
 std::int32_t addsym() {
     if (t.fd < 0) {
         t.fd = dos::create(SYMFILE);

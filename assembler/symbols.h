@@ -34,6 +34,11 @@ bool symbols_alloc();
 // Finds the name in stsym: lbl_value, lbl_flag and lbl_offset of its first
 // record, also copied into the current symbol; 0 when there is none.
 int stfind();
+// stfind(), for a name that was found or made at `offset` before (a label
+// of pass 1 met again in pass 2): the record there is taken without a
+// lookup when it holds exactly that name; otherwise, or for an offset of -1,
+// the name is looked up. Either way the result is stfind()'s.
+int stfind_at(std::int32_t offset);
 // Appends a record for the name in stsym (value and flags 0); returns its
 // offset, which lbl_offset gets too.
 std::int32_t addsym();
