@@ -3,6 +3,9 @@
 // bytes, so bytes from 0x80 on fall into no character class.
 #include "scanner.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "diagnostics.h"
 #include "numbers.h"
 
@@ -59,6 +62,32 @@ char* skip_blanks(char* p) {
     return p;
 }
 
+// skip_blanks() for the blanks before a statement's first field.
+char* skip_indent(char* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Inside `line`, a run of spaces is stepped over eight bytes at a time.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(line);
+    const std::uintptr_t end = begin + sizeof line;
+    if (at >= begin && at < end) {
+        constexpr std::uint64_t SPACES = 0x2020202020202020ull;
+        while (reinterpret_cast<std::uintptr_t>(p) + 8 <= end) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            std::uint64_t other = w ^ SPACES;
+            if (other != 0) {
+                p += __builtin_ctzll(other) >> 3;  // the first byte that is no space
+                break;
+            }
+            p += 8;
+        }
+    }
+#endif
+    while (has(*p, CL_BLANK))
+        ++p;
+    return p;
+}
+
 }  // namespace
 
 bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -73,7 +102,7 @@ bool is_wordchar(int c) { return c >= 0x21 && c <= 0x7E && c != ','; }
 int atend(int ch) { return ch == 0 || ch == '\n' || ch == ';'; }
 
 char* skip(int n, char* str) {
-    char* p = skip_blanks(str);
+    char* p = skip_indent(str);
     for (int i = 1; i < n; ++i) {
         while (has(*p, CL_WORD))
             ++p;

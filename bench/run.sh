@@ -5,16 +5,17 @@
 #
 # Builds keld in BUILD_DIR (default: build/ of the repository; configured
 # there first when it holds no CMake cache), generates programs of 20,000,
-# 100,000 and 200,000 lines for the profile bench/INTER.PRO together with the
-# same programs for GNU as (.code16), assembles each with both, checks that
-# keld's .BIN and `objcopy -O binary` of as's object are identical, and
-# prints the median wall time of alternating runs of each assembler.
+# 200,000 and 2,000,000 lines for the profile bench/INTER.PRO together with
+# the same programs for GNU as (.code16), assembles each with both, checks
+# that keld's .BIN and `objcopy -O binary` of as's object are identical, and
+# prints the median wall time of alternating runs of each assembler; then
+# the median of alternating runs of keld with and without -L (the listing).
 #
 # Environment:
 #   KELD=path    use this keld and build nothing
 #   RUNS=n       timed runs of each assembler per size (default 7); 0 only
 #                checks the images
-#   SIZES="..."  program sizes in lines (default "20000 100000 200000")
+#   SIZES="..."  program sizes in lines (default "20000 200000 2000000")
 #   KEEP=1       keep the work directory and print its name
 #
 # Exit status: 0 when every image agrees, 1 when an image differs or an
@@ -26,7 +27,7 @@ root=$(cd "$here/.." && pwd)
 build=${1:-$root/build}
 runs=${RUNS:-7}
 case $runs in ''|*[!0-9]*) echo "bench: RUNS must be a number" >&2; exit 2 ;; esac
-sizes=${SIZES:-20000 100000 200000}
+sizes=${SIZES:-20000 200000 2000000}
 
 die() { echo "bench: $*" >&2; exit 2; }
 
@@ -68,7 +69,7 @@ keld_errors() {
 }
 
 status=0
-declare -A tk ta lines srclines bytes
+declare -A tk ta tn tl lines srclines bytes
 for n in $sizes; do
     dir=$work/$n
     mkdir -p "$dir"
@@ -111,6 +112,11 @@ for n in $sizes; do
     out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- as --32 -o gas.o gas.s) ||
         { echo "FAIL: a timed run failed at $n lines" >&2; status=1; continue; }
     read -r _ tk[$n] ta[$n] <<<"$(grep '^median' <<<"$out")"
+
+    # Alternating timed runs of keld without and with the listing.
+    out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- "$keld" -L PROG.ASM) ||
+        { echo "FAIL: a timed run with -L failed at $n lines" >&2; status=1; continue; }
+    read -r _ tn[$n] tl[$n] <<<"$(grep '^median' <<<"$out")"
 done
 
 [ $status -eq 0 ] || { echo "bench: FAILED" >&2; exit 1; }
@@ -124,11 +130,19 @@ for n in $sizes; do
     awk -v n="$n" -v s="${srclines[$n]}" -v b="${bytes[$n]}" -v k="${tk[$n]}" -v a="${ta[$n]}" 'BEGIN {
         printf "%8d %8d %9d %10.1f %12.0f %10.1f %12.0f %8.2f\n", n, s, b, k * 1000, n / k, a * 1000, n / a, k / a }'
 done
-set -- $sizes
-first=$1
-last=${!#}
-if [ "$first" != "$last" ]; then
-    awk -v f="$first" -v l="$last" -v k1="${tk[$first]}" -v k2="${tk[$last]}" -v a1="${ta[$first]}" -v a2="${ta[$last]}" 'BEGIN {
-        printf "growth %d -> %d lines (x%.1f): keld x%.2f, as x%.2f\n", f, l, l / f, k2 / k1, a2 / a1 }'
-fi
+prev=
+for n in $sizes; do
+    if [ -n "$prev" ]; then
+        awk -v f="$prev" -v l="$n" -v k1="${tk[$prev]}" -v k2="${tk[$n]}" -v a1="${ta[$prev]}" -v a2="${ta[$n]}" 'BEGIN {
+            printf "growth %d -> %d lines (x%.1f): keld x%.2f, as x%.2f\n", f, l, l / f, k2 / k1, a2 / a1 }'
+    fi
+    prev=$n
+done
+echo
+echo "keld with -L (listing) against keld alone; median of $runs alternating runs"
+printf '%8s %10s %13s %9s\n' lines "keld ms" "keld -L ms" "-L/keld"
+for n in $sizes; do
+    awk -v n="$n" -v k="${tn[$n]}" -v l="${tl[$n]}" 'BEGIN {
+        printf "%8d %10.1f %13.1f %9.2f\n", n, k * 1000, l * 1000, l / k }'
+done
 exit 0
