@@ -100,7 +100,11 @@ void install_interrupt_cleanup() {
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaddset(&sa.sa_mask, SIGHUP);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &sa, nullptr);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (::sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(signo, &sa, nullptr);
+    }
 }
 
 OutFile::~OutFile() { discard(); }
@@ -112,22 +116,24 @@ int OutFile::open(const char* final_name) {
         errno = ENOENT;
         return -1;
     }
-    // A symbolic link is replaced by what it points to, not by a file of its
-    // own, so the file the user named is the one written.
-    struct stat sb;
-    if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
-        if (char* real = ::realpath(final_.c_str(), nullptr)) {
-            final_ = real;
-            std::free(real);
-        }
-    }
     mode_t mode = new_file_mode();
-    if (::stat(final_.c_str(), &sb) == 0) {
+    struct stat sb;
+    bool exists = ::stat(final_.c_str(), &sb) == 0;
+    if (exists) {
         if (S_ISDIR(sb.st_mode)) {
             errno = EISDIR;
             return -1;
         }
+        if (!S_ISREG(sb.st_mode)) return open_in_place(0);
         mode = sb.st_mode & 07777;
+        // A symbolic link is replaced by what it points to, not by a file of
+        // its own, so the file the user named is the one written.
+        if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
+            if (char* real = ::realpath(final_.c_str(), nullptr)) {
+                final_ = real;
+                std::free(real);
+            }
+        }
     }
 
     const char* base = base_name(final_.c_str());
@@ -135,7 +141,10 @@ int OutFile::open(const char* final_name) {
     std::string buf = pattern;
     SignalsHeld held;
     int fd = ::mkstemp(&buf[0]);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (errno == EACCES && exists) return open_in_place(O_TRUNC);
+        return -1;
+    }
     int slot = claim_slot(buf);
     if (slot < 0) {
         ::close(fd);
@@ -150,6 +159,11 @@ int OutFile::open(const char* final_name) {
     return fd_;
 }
 
+int OutFile::open_in_place(int flags) {
+    fd_ = ::open(final_.c_str(), O_WRONLY | flags);
+    return fd_;
+}
+
 bool OutFile::commit() {
     if (fd_ < 0) {
         errno = EBADF;
@@ -157,6 +171,7 @@ bool OutFile::commit() {
     }
     int fd = fd_;
     fd_ = -1;
+    if (temp_.empty()) return ::close(fd) == 0;  // written in place
     if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
         int saved = errno;
         SignalsHeld held;

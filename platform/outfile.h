@@ -21,7 +21,8 @@ void guard_std_descriptors();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
 // temporary file of an OutFile that is still open and ends the program with
-// status 128 + the signal number.
+// status 128 + the signal number. A signal that was ignored when the program
+// started (nohup, a background job of a shell) stays ignored.
 void install_interrupt_cleanup();
 
 // The exit status of a program that an interrupt ended: 128 + the signal.
@@ -36,6 +37,12 @@ constexpr int interrupt_status(int signo) { return 128 + signo; }
 //
 // An OutFile destroyed, or discarded, before commit() removes its temporary
 // file and leaves the final name as it was.
+//
+// Written in place instead, with no temporary file: a final name that is a
+// device, FIFO or socket (such as /dev/null: there are no contents to keep,
+// and a file renamed over it would take the device's place), and an existing
+// regular file in a directory where no new file may be created (the file
+// itself may still be writable).
 class OutFile {
 public:
     OutFile() = default;
@@ -47,13 +54,15 @@ public:
     // resolve(final_name) (so an existing file of that name in another case is
     // the one replaced); the temporary file is created beside it, with the
     // permissions that the final file has (or, for a new file, 0666 less the
-    // umask). Returns its descriptor, or -1 with errno set.
+    // umask). Opens the final path itself when it is written in place (see
+    // above). Returns the descriptor, or -1 with errno set.
     int open(const char* final_name);
 
     // The descriptor of the open temporary file, or -1.
     int fd() const { return fd_; }
 
-    // The path of the temporary file (to read back what was written).
+    // The path of the temporary file (to read back what was written); empty
+    // when the file is written in place.
     const std::string& temp_path() const { return temp_; }
 
     // The path that commit() renames the file to.
@@ -61,13 +70,16 @@ public:
 
     // Closes the temporary file and renames it over the final path. False
     // (errno set) when closing or renaming fails; the temporary file is then
-    // removed.
+    // removed. A file written in place is only closed.
     bool commit();
 
-    // Closes and removes the temporary file, if one is open.
+    // Closes and removes the temporary file, if one is open (a file written in
+    // place is only closed).
     void discard();
 
 private:
+    int open_in_place(int flags);
+
     int fd_ = -1;
     int slot_ = -1;  // its place in the interrupt handler's list
     std::string temp_;
