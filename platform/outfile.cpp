@@ -44,6 +44,19 @@ void release_slot(int slot) {
 extern "C" void on_interrupt(int signo) {
     for (int i = 0; i < MAX_TEMPS; ++i)
         if (temp_used[i]) ::unlink(temp_paths[i]);
+    // The program then ends by the signal itself, as any interrupted program
+    // does: the shell reports status 128 + the signal, and a shell script or
+    // loop that ran the program stops too (one that sees a plain exit status
+    // takes the interrupt as handled and goes on with its next command).
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signo, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signo);
     ::_exit(interrupt_status(signo));
 }
 

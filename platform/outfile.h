@@ -20,12 +20,15 @@ namespace dos {
 void guard_std_descriptors();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
-// temporary file of an OutFile that is still open and ends the program with
-// status 128 + the signal number. A signal that was ignored when the program
-// started (nohup, a background job of a shell) stays ignored.
+// temporary file of an OutFile that is still open and ends the program by the
+// signal's default action, which the shell reports as status 128 + the signal
+// number (and which stops a script or loop that ran the program, as a plain
+// exit status would not). A signal that was ignored when the program started
+// (nohup, a background job of a shell) stays ignored.
 void install_interrupt_cleanup();
 
-// The exit status of a program that an interrupt ended: 128 + the signal.
+// The status of a program that an interrupt ended: 128 + the signal (the exit
+// status the handler gives if the signal's default action did not end it).
 constexpr int interrupt_status(int signo) { return 128 + signo; }
 
 // One output file written under a temporary name and renamed when complete.
