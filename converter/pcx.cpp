@@ -219,7 +219,7 @@ std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax,
         std::string p = "its bands are " + count(cells, "cell", "cells") + " wide, not " + std::to_string(SCREEN_CELLS);
         if (8 * cells < width) {
             const int cut = width - 8 * cells;
-            p += " (the last " + count(cut, "column is", "columns are") + " cut)";
+            p += cut == 1 ? " (the last column is cut)" : " (the last " + std::to_string(cut) + " columns are cut)";
         }
         part(p);
     }
