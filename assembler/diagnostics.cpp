@@ -1,53 +1,69 @@
-// Line errors and fatal messages.
+// Line errors, fatal messages and the exit path.
 #include "diagnostics.h"
 
 #include <cstdio>
 
-#include "driver.h"
-
-int lerr;
+#include "gnuerr.h"
 
 namespace {
 
 // The messages of the line error flags, in the order of their bits from
-// 0x0002 up.
+// ERR_NUMBER up.
 const char* const MESSAGES[] = {
-    "! Bad Number  ",         "! Bad Expression  ", "! Bad Label  ",
-    "! Bad Operation  ",      "! Redundant Definition  ", "! Bad Symbol  ",
-    "! Relocation Error  ",   "! Undefined Symbol  ", "! Bad parameter  ",
-    "! Range Error  ",
+    "! Bad Number  ",           "! Bad Expression  ", "! Bad Label  ",        "! Bad Operation  ",
+    "! Redundant Definition  ", "! Bad Symbol  ",     "! Relocation Error  ", "! Undefined Symbol  ",
+    "! Bad parameter  ",        "! Range Error  ",
 };
+
+void (*console_flush)() = nullptr;
+
+void flush_console() {
+    if (console_flush) console_flush();
+}
 
 }  // namespace
 
-void numerr() { lerr |= 0x0002; }
-void experr() { lerr |= 0x0004; }
-void laberr() { lerr |= 0x0008; }
-void oprerr() { lerr |= 0x0010; }
-void rederr() { lerr |= 0x0020; }
-void symerr() { lerr |= 0x0040; }
-void relerr() { lerr |= 0x0080; }
-void underr() { lerr |= 0x0100; }
-void parerr() { lerr |= 0x0200; }
-void rngerr() { lerr |= 0x0400; }
+void set_console_flush(void (*flush)()) { console_flush = flush; }
+
+void keld_exit(int status) {
+    flush_console();
+    throw KeldExit{status};
+}
+
+void numerr() { lerr |= ERR_NUMBER; }
+void experr() { lerr |= ERR_EXPRESSION; }
+void laberr() { lerr |= ERR_LABEL; }
+void oprerr() { lerr |= ERR_OPERATION; }
+void rederr() { lerr |= ERR_REDEFINED; }
+void symerr() { lerr |= ERR_SYMBOL; }
+void relerr() { lerr |= ERR_RELOCATION; }
+void underr() { lerr |= ERR_UNDEFINED; }
+void parerr() { lerr |= ERR_PARAMETER; }
+void rngerr() { lerr |= ERR_RANGE; }
 
 void gripe() {
     if (lerr == 0) return;
-    progress_flush();
-    if (!list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
-    int bit = 0x0002;
+    flush_console();
+    // With --error-format=gnu the messages go to stderr, and the report on
+    // the standard output is left out; the listing keeps its messages.
+    bool gnu = gnu_format();
+    bool report = list || !gnu;
+    if (report && !list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
+    int bit = ERR_NUMBER;
     for (const char* msg : MESSAGES) {
-        if (lerr & bit) std::fputs(msg, stdlst);
+        if (lerr & bit) {
+            if (report) std::fputs(msg, stdlst);
+            if (gnu) gnu_error(msg);
+        }
         bit <<= 1;
     }
-    if (!list) std::fprintf(stdlst, "-> %s", line);
-    std::fputs("\r\n", stdlst);
+    if (report && !list) std::fprintf(stdlst, "-> %s", line);
+    if (report) std::fputs("\r\n", stdlst);
     err = 1;
 }
 
 void error(const char* str) {
-    progress_flush();
-    std::fputs(str, stdlst);
+    puts2("", str);
     keld_exit(EXIT_FATAL);
 }
 
@@ -57,9 +73,13 @@ void error2(const char* str1, const char* str2) {
 }
 
 void puts2(const char* str1, const char* str2) {
-    progress_flush();
+    flush_console();
+    // With --error-format=gnu a fatal message goes to stderr in that form;
+    // a listing file keeps it as well.
+    if (gnu_format()) {
+        gnu_fatal(str2, *str1 ? str1 : nullptr);
+        if (stdlst == stdout) return;
+    }
     std::fputs(str1, stdlst);
     std::fputs(str2, stdlst);
 }
-
-void diagnostics_reset() { lerr = 0; }

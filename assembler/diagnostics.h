@@ -1,20 +1,53 @@
-// Line errors (collected per line in `lerr`, reported in pass 2 by gripe) and
-// the fatal messages that end the run with status 7.
+// Line errors (collected per line in `lerr`, reported in pass 2 by gripe),
+// the fatal messages, and the one exit path of the run with its statuses.
 #ifndef ASSEMBLER_DIAGNOSTICS_H
 #define ASSEMBLER_DIAGNOSTICS_H
 
-extern int lerr;  // line error flags of the current line
+#include "state.h"
 
-void numerr();  // 0x0002 "! Bad Number  "
-void experr();  // 0x0004 "! Bad Expression  "
-void laberr();  // 0x0008 "! Bad Label  "
-void oprerr();  // 0x0010 "! Bad Operation  "
-void rederr();  // 0x0020 "! Redundant Definition  "
-void symerr();  // 0x0040 "! Bad Symbol  "
-void relerr();  // 0x0080 "! Relocation Error  "
-void underr();  // 0x0100 "! Undefined Symbol  "
-void parerr();  // 0x0200 "! Bad parameter  "
-void rngerr();  // 0x0400 "! Range Error  "
+// Exit statuses of the assembler.
+enum ExitStatus {
+    EXIT_OK = 0,      // assembled without error; the image is written
+    EXIT_ERRORS = 1,  // line errors, or the object or image file failed
+    EXIT_NOMEM = 6,   // no memory for the macro buffer
+    EXIT_FATAL = 7,   // every fatal stop
+};
+
+// Thrown by keld_exit() and caught by keld_main(), so that every exit, from
+// any depth, closes the files and runs exit_clear() on one path.
+struct KeldExit {
+    int status;
+};
+
+// Ends the run with `status`: keld_main() catches it, flushes and closes
+// the open files, runs exit_clear() and returns that status. Never returns.
+[[noreturn]] void keld_exit(int status);
+
+// The line error flags: the bits of `lerr`, one per message, printed in the
+// order of their bits.
+enum LineError {
+    ERR_NUMBER = 0x0002,      // "! Bad Number  "
+    ERR_EXPRESSION = 0x0004,  // "! Bad Expression  "
+    ERR_LABEL = 0x0008,       // "! Bad Label  "
+    ERR_OPERATION = 0x0010,   // "! Bad Operation  "
+    ERR_REDEFINED = 0x0020,   // "! Redundant Definition  "
+    ERR_SYMBOL = 0x0040,      // "! Bad Symbol  "
+    ERR_RELOCATION = 0x0080,  // "! Relocation Error  "
+    ERR_UNDEFINED = 0x0100,   // "! Undefined Symbol  "
+    ERR_PARAMETER = 0x0200,   // "! Bad parameter  "
+    ERR_RANGE = 0x0400,       // "! Range Error  "
+};
+
+void numerr();  // ERR_NUMBER
+void experr();  // ERR_EXPRESSION
+void laberr();  // ERR_LABEL
+void oprerr();  // ERR_OPERATION
+void rederr();  // ERR_REDEFINED
+void symerr();  // ERR_SYMBOL
+void relerr();  // ERR_RELOCATION
+void underr();  // ERR_UNDEFINED
+void parerr();  // ERR_PARAMETER
+void rngerr();  // ERR_RANGE
 
 // Prints the line's errors (pass 2 only) and sets `err`.
 void gripe();
@@ -26,6 +59,9 @@ void gripe();
 // `str1` and `str2` on stdlst; returns.
 void puts2(const char* str1, const char* str2);
 
-void diagnostics_reset();
+// The function that draws a progress line still held back (the driver's);
+// it is called before a message or the end of the run reaches the console,
+// so that the two do not mix. None by default.
+void set_console_flush(void (*flush)());
 
 #endif

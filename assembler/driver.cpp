@@ -11,51 +11,38 @@
 #include "diagnostics.h"
 #include "dosfs.h"
 #include "encode.h"
+#include "gnuerr.h"
 #include "image.h"
 #include "includes.h"
+#include "inputs.h"
 #include "listing.h"
 #include "macros.h"
 #include "numbers.h"
 #include "object.h"
+#include "options.h"
+#include "origin.h"
+#include "profcheck.h"
 #include "profile.h"
 #include "scanner.h"
+#include "state.h"
 #include "statements.h"
 #include "symbols.h"
-
-char objfn[132];
-char lstfn[132];
-char srcfn[132];
-char tmpfn[256];
-int list;
-int casesens;
-int pass = 1;
-int err;
-std::FILE* stdlst;
-int rel_handle = -1;
-std::FILE* outrel;
-std::uint8_t* st;
-std::uint8_t* mt;
-std::uint8_t* mtnext;
-std::uint8_t* mtend;
-
-char line[256];
-char* lp = line;
-std::FILE* srcfd;
-std::int32_t lin;
-std::int32_t passlin;
-int eom;
-int defmode;
-int expmode;
+#include "symlist.h"
 
 namespace {
 
 // On a terminal the progress line is redrawn at most every PROGRESS_MS
-// milliseconds; the state of the last line is drawn by progress_flush().
-// Written to a file or a pipe, every line is written.
+// milliseconds; the line of the last source line, made when that line was
+// processed, is drawn by progress_flush(). So a terminal ends with the line
+// that a pipe ends with, whatever changed since (the argument loop empties
+// `srcfn` after the last file). Written to a file or a pipe, every line is
+// written.
 constexpr long PROGRESS_MS = 50;
 bool progress_tty = false;
 bool progress_pending = false;
 long progress_last = -PROGRESS_MS;
+char progress_text[128];
+std::size_t progress_len = 0;
 
 long now_ms() {
     struct timespec ts;
@@ -72,15 +59,16 @@ char* put_field12(char* out, const char* text) {
     return out + 12;
 }
 
-void write_progress() {
-    // The progress line is written for every line of both passes, so it is
+// Puts the progress line of the current state into progress_text.
+void make_progress() {
+    // The progress line is made for every line of both passes, so it is
     // put together by hand rather than through printf.
     const char* name = srcfn;
     std::size_t len = std::strlen(name);
     if (len > 12) name += len - 12;
     name = dos::base_name(name);
 
-    char buf[128];
+    char* const buf = progress_text;
     char* out = buf;
     std::memcpy(out, "compiling ", 10);
     out = put_field12(out + 10, name);
@@ -96,8 +84,10 @@ void write_progress() {
         digits[nd++] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n);
-    for (int i = nd; i < 5; ++i) *out++ = ' ';
-    while (nd) *out++ = digits[--nd];
+    for (int i = nd; i < 5; ++i)
+        *out++ = ' ';
+    while (nd)
+        *out++ = digits[--nd];
     if (include) {
         std::memcpy(out, " include file: ", 15);
         out = put_field12(out + 15, inc_fn);
@@ -106,12 +96,15 @@ void write_progress() {
         out += 30;
     }
     *out++ = '\r';
-    fwrite_unlocked(buf, 1, static_cast<std::size_t>(out - buf), stdout);
+    progress_len = static_cast<std::size_t>(out - buf);
+}
+
+void write_progress() {
+    fwrite_unlocked(progress_text, 1, progress_len, stdout);
     if (progress_tty) std::fflush(stdout);
 }
 
-const char USAGE[] =
-    "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
+const char USAGE[] = "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
 
 // Set once exit_clear() is to run at the end of the run.
 bool exit_registered = false;
@@ -132,27 +125,10 @@ void report_listing_failure() {
     listing_failure_reported = true;
 }
 
-// Copies at most size - 1 bytes of src into dst and ends them with a NUL.
-void copy_bounded(char* dst, const char* src, std::size_t size) {
-    std::size_t n = std::strlen(src);
-    if (n >= size) n = size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
-// `name` cut at its first '.', with `ext` appended, into `out` (132 bytes).
-void with_extension(char* out, const char* name, const char* ext) {
-    char buf[132];
-    copy_bounded(buf, name, sizeof buf - 5);
-    if (char* dot = std::strchr(buf, '.')) *dot = '\0';
-    std::strcat(buf, ext);
-    copy_bounded(out, buf, 132);
-}
-
 // The program's name as it was started: after the last directory separator,
 // cut at the last '.'.
 void program_name(const char* argv0, char* out, std::size_t size) {
-    copy_bounded(out, dos::base_name(argv0 ? argv0 : "keld"), size);
+    std::snprintf(out, size, "%s", dos::base_name(argv0 ? argv0 : "keld"));
     if (char* dot = std::strrchr(out, '.')) *dot = '\0';
 }
 
@@ -165,12 +141,8 @@ int finish(int status) {
     } catch (const KeldExit& e) {
         status = e.status;
     }
-    if (outrel) {
+    if (rel_handle >= 0) {
         object_flush();  // reports a failed byte itself and never ends the run
-        std::fclose(outrel);
-        outrel = nullptr;
-        rel_handle = -1;
-    } else if (rel_handle >= 0) {
         ::close(rel_handle);
         rel_handle = -1;
     }
@@ -200,18 +172,36 @@ int finish(int status) {
     return status;
 }
 
+// The long options that answer without assembling (--help, --version, a bad
+// option, --check-profile) end the run here, before the banner and before
+// any file is touched.
+void run_options(int argc, char** argv) {
+    OptionsResult result = options_parse(argc, argv);
+    if (result == OptionsResult::HELP || result == OptionsResult::VERSION) {
+        std::fputs(result == OptionsResult::HELP ? options_help() : options_version(), stdout);
+        keld_exit(EXIT_OK);
+    }
+    if (result == OptionsResult::BAD) {
+        std::fprintf(stderr, "%s\n%s", options_message().c_str(), USAGE);
+        keld_exit(EXIT_FATAL);
+    }
+    origin_track(options().gnu_errors);
+    if (options().check_profile) keld_exit(check_profile());
+}
+
 void run(int argc, char** argv) {
+    run_options(argc, argv);
     char name[132];
     program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
     std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
     std::fputs("Version 1.03b\n", stderr);
 
     dos::remove(SYMFILE);
-    load();
+    load_profile();
     stdlst = stdout;
     getsw(argc, argv);
     if (objfn[0] == '\0') {
-        std::fputs("\n ! No object file specified\n", stderr);
+        if (!gnu_fatalf("! No object file specified")) std::fputs("\n ! No object file specified\n", stderr);
         usage();
     }
     exit_registered = true;
@@ -220,7 +210,8 @@ void run(int argc, char** argv) {
         with_extension(lstfn, objfn, ".LST");
         std::FILE* f = dos::fopen(lstfn, "w");
         if (!f) {
-            std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
+            if (!gnu_fatalf("! Can't open listing file %s", lstfn))
+                std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
             keld_exit(EXIT_FATAL);
         }
         stdlst = f;
@@ -233,21 +224,22 @@ void run(int argc, char** argv) {
         report_listing_failure();
         err = 1;
     }
+    write_symbol_list();
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);
         keld_exit(EXIT_ERRORS);
     }
     genasc();
+    write_deps(objfn);
     std::fputs("\n! No error detected", stderr);
+    // The message has no line end of its own; on a terminal one is added so
+    // that the shell's prompt starts on a line of its own. Written to a file
+    // or a pipe, the bytes stay as they are.
+    if (isatty(STDERR_FILENO)) std::fputc('\n', stderr);
 }
 
 }  // namespace
-
-void keld_exit(int status) {
-    progress_flush();
-    throw KeldExit{status};
-}
 
 int keld_main(int argc, char** argv) {
     // The progress line writes tens of bytes for every line: give the
@@ -262,6 +254,7 @@ int keld_main(int argc, char** argv) {
     progress_pending = false;
     progress_last = -PROGRESS_MS;
     keld_reset();
+    set_console_flush(progress_flush);
     int status = EXIT_OK;
     try {
         run(argc, argv);
@@ -277,39 +270,28 @@ int keld_main(int argc, char** argv) {
 }
 
 void keld_reset() {
-    objfn[0] = lstfn[0] = srcfn[0] = tmpfn[0] = '\0';
-    list = casesens = 0;
-    pass = 1;
-    err = 0;
-    stdlst = stdout;
-    rel_handle = -1;
-    outrel = nullptr;
-    std::free(st);
-    st = nullptr;
-    std::free(mt);
-    mt = mtnext = mtend = nullptr;
-    std::memset(line, 0, sizeof line);
-    lp = line;
-    srcfd = nullptr;
-    lin = 0;
-    passlin = 0;
-    eom = defmode = expmode = 0;
+    state_reset();
     exit_registered = false;
     listing_failure_reported = false;
-
-    diagnostics_reset();
     scanner_reset();
     profile_reset();
     symbols_reset();
     statements_reset();
-    encode_reset();
-    includes_reset();
     object_reset();
     listing_reset();
     macros_reset();
+    options_reset();
+    origin_reset();
+    inputs_reset();
 }
 
-void usage() { error(USAGE); }
+void usage() {
+    // The usage text stays as it is with --error-format=gnu: it is no
+    // diagnostic of a source line.
+    progress_flush();
+    std::fputs(USAGE, stdlst);
+    keld_exit(EXIT_FATAL);
+}
 
 int extend(char* fn, const char* ext1, const char* ext2) {
     for (char* p = fn; *p; ++p)
@@ -328,6 +310,7 @@ int extend(char* fn, const char* ext1, const char* ext2) {
 void getsw(int argc, char** argv) {
     char arg[132];
     for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
+        if (is_long_option(arg)) continue;
         if (arg[0] == '-') {
             int c = ascii_upper(arg[1]);
             if (c == 'L')
@@ -343,39 +326,27 @@ void getsw(int argc, char** argv) {
 }
 
 void pass1(int argc, char** argv) {
-    st = static_cast<std::uint8_t*>(std::calloc(1, 38));
-    mt = static_cast<std::uint8_t*>(std::calloc(1, MACRO_BUFFER_SIZE));
-    if (!st || !mt) keld_exit(EXIT_NOMEM);
-    mtnext = mt;
-    mtend = mt + MACRO_BUFFER_SIZE - 256;
-    stptr = st;
+    bool got_symbol = symbols_alloc();
+    bool got_buffer = macros_alloc(MACRO_BUFFER_SIZE);
+    if (!got_symbol || !got_buffer) keld_exit(EXIT_NOMEM);
     pass = 1;
     dopass(argc, argv);
 }
 
 void pass2(int argc, char** argv) {
     rel_handle = dos::create(objfn);
-    if (rel_handle >= 0) {
-        outrel = ::fdopen(rel_handle, "wb");
-        if (!outrel) {
-            ::close(rel_handle);
-            rel_handle = -1;
-        }
-    }
-    if (!outrel) {
+    if (rel_handle < 0) {
         std::fputs("Can't open object file", stderr);
         keld_exit(EXIT_ERRORS);
     }
     putname();
-    putent();
     putsz();
     pass = 2;
     dopass(argc, argv);
     putexs();
-    putend();
-    if (!object_flush() || outrel_failed || std::ferror(outrel)) err = 1;
-    std::fclose(outrel);
-    outrel = nullptr;
+    putend(end_address());
+    if (!object_flush() || outrel_failed) err = 1;
+    ::close(rel_handle);
     rel_handle = -1;
 }
 
@@ -399,33 +370,36 @@ void process_line() {
         if (passlin > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
 #endif
         progress_line();
-        part1 = 0;
         begline();
 
         lp = getsym(line, 0);
         int mop = macop();
-        if (mop == 0 && gotnam) {
+        if (mop == MAC_NONE && gotnam) {
             lp = skip(1, line);
             mop = macop();
         }
 
         if (defmode) {
-            if (mop == 10) defmode = 0;
+            if (mop == MAC_ENDM) defmode = 0;
             if (pass == 1) putmac();
-        } else if (mop == 11) {
+        } else if (mop == MAC_CALL) {
             expmode = 1;
+            origin_call(lp);
             putparm();
             dolabel();
-        } else if (mop == 9) {
+        } else if (mop == MAC_MACRO) {
             // A definition cannot start inside a replay: its recording would
             // share the free space that holds the running replay's parameters.
             if (expmode) {
                 symerr();
             } else {
                 defmode = 1;
-                if (pass == 1) newmac();
+                if (pass == 1)
+                    newmac();
+                else
+                    macname();  // pass 2 reports a MACRO line without a valid name
             }
-        } else if (mop == 10) {
+        } else if (mop == MAC_ENDM) {
             expmode = 0;
         } else {
             if (expmode) replace();
@@ -446,23 +420,25 @@ void dopass(int argc, char** argv) {
     loc = 0;
     lin = 0;
     passlin = 0;
-    lpage = 0;
-    mlnext = 0;
-    lline = 100;
+    listing_begin_pass();
+    macros_begin_pass();
     for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
         // A directory or a device is no source file.
-        srcfd = dos::fopen_file(srcfn, "r");
+        srcfd = open_source(srcfn);
         if (!srcfd) {
-            std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
-                         srcfn);
+            if (!gnu_fatalf("! Can't open source file %s", srcfn))
+                std::fprintf(stderr, "\n%s(%d): ! Can't open source file %s\n", srcfn, static_cast<int>(lin),
+                             srcfn);
             keld_exit(EXIT_FATAL);
         }
         for (;;) {
             eom = 0;
             while (!eom) {
-                if (dos::fgets_text(line, sizeof line, srcfd) < 0) error("! Missing END in source file");
+                int got = dos::fgets_text(line, sizeof line, srcfd);
+                origin_line_read(line, got);
+                if (got < 0) error("! Missing END in source file");
                 process_line();
             }
             std::fclose(srcfd);
@@ -479,9 +455,12 @@ void dopopinc() {
     srcfd = inc_fd[include];
     inc_fd[include] = nullptr;
     lin = inc_lin[include];
+    origin_leave_include();
 }
 
 void progress_line() {
+    if (options().quiet) return;
+    make_progress();
     if (progress_tty) {
         long now = now_ms();
         if (now - progress_last < PROGRESS_MS) {
@@ -499,18 +478,4 @@ void progress_flush() {
         progress_pending = false;
         write_progress();
     }
-}
-
-std::int32_t getint(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                     static_cast<std::uint32_t>(p[2]) << 16 |
-                                     static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void putint(std::uint8_t* p, std::int32_t v) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
 }

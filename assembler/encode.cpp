@@ -5,18 +5,13 @@
 #include "encode.h"
 
 #include "diagnostics.h"
-#include "driver.h"
 #include "expr.h"
 #include "listing.h"
+#include "numbers.h"
 #include "object.h"
 #include "profile.h"
 #include "scanner.h"
-
-std::int32_t loc;
-std::int32_t iloc;
-std::int32_t field;
-std::int16_t type;
-int item;
+#include "state.h"
 
 namespace {
 
@@ -40,8 +35,8 @@ int domach() {
 }
 
 void domac2(const std::uint16_t* fmt) {
-    int n = fmt[0] & 0x0F;                 // operand bytes still to emit
-    bool rel = (fmt[0] & 0x80) != 0;       // kind-2 operands are PC-relative
+    int n = fmt[0] & 0x0F;            // operand bytes still to emit
+    bool rel = (fmt[0] & 0x80) != 0;  // kind-2 operands are PC-relative
     // The operand kinds, taken two bits at a time by arithmetic shifts, so
     // that kinds past the fourth repeat bit 15.
     std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
@@ -50,36 +45,30 @@ void domac2(const std::uint16_t* fmt) {
     int kind = kinds & 3;
     kinds = (std::int16_t)(kinds >> 2);
 
-    field = fmt[1];
-    genabs(1);
+    genabs(fmt[1], 1);
 
     while (n-- > 0) {
         std::int32_t v = 0;
+        std::int16_t type = 0;
         expr(&v, &type);
         switch (kind) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             if (v < 0 || v > 255) rngerr();
-            field = v;
-            genabs(1);
+            genabs(v, 1);
             break;
         case 2:
             if (rel) v = (std::int32_t)((std::uint32_t)v - (std::uint32_t)loc - 2u);
             if (v > 65535 || (v < 0 && !rel)) rngerr();
-            field = v;
-            genabs(1);
+            genabs(v, 1);
             if (--n < 0) return;
-            field = (std::int32_t)((std::uint32_t)v >> 8);
-            genabs(1);
+            genabs((std::int32_t)((std::uint32_t)v >> 8), 1);
             break;
         case 3:
-            field = v;
-            genabs(1);
+            genabs(v, 1);
             for (int b = 1; b < 4; ++b) {
                 if (--n < 0) return;
-                field = (std::int32_t)((std::uint32_t)v >> (8 * b));
-                genabs(1);
+                genabs((std::int32_t)((std::uint32_t)v >> (8 * b)), 1);
             }
             break;
         }
@@ -88,42 +77,33 @@ void domac2(const std::uint16_t* fmt) {
     }
 }
 
-void genabs(int sz) {
-    listcode(sz, " ");
+void genabs(std::int32_t value, int sz) {
+    listcode(value, sz, " ");
     loc = add32(loc, sz);
-    item = 0;
     for (int i = 0; i < sz; ++i) {
-        putrel();
-        field = (std::int32_t)((std::uint32_t)field >> 8);
+        putrel(OBJ_BYTE, value);
+        value = (std::int32_t)((std::uint32_t)value >> 8);
     }
 }
 
-void genrel(int sz) {
-    listcode(sz, "' ");
+void genrel(std::int32_t value, int sz) {
+    listcode(value, sz, "' ");
     loc = add32(loc, sz);
     iloc = loc;
-    item = 1;
     for (;;) {
-        putrel();
+        putrel(OBJ_WORD, value);
         sz -= 2;
         if (sz <= 0) break;
-        field = (std::int32_t)(std::int16_t)((std::uint32_t)field >> 16);
+        value = (std::int32_t)(std::int16_t)((std::uint32_t)value >> 16);
     }
 }
 
 void gendata(std::int32_t v, int sz) {
     if (pass == 2) {
-        field = v;
-        genabs(sz);
+        genabs(v, sz);
         iloc = add32(iloc, sz);
     } else {
         loc = add32(loc, sz);
         iloc = loc;
     }
-}
-
-void encode_reset() {
-    loc = iloc = field = 0;
-    type = 0;
-    item = 0;
 }

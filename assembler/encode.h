@@ -5,25 +5,19 @@
 
 #include <cstdint>
 
-extern std::int32_t loc;    // location counter
-extern std::int32_t iloc;   // what "$" yields
-extern std::int32_t field;  // value to emit
-extern std::int16_t type;   // value type of field
-extern int item;            // object item code for putrel
-
-// 32-bit wrap-around addition without signed overflow (location counters).
-inline std::int32_t add32(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
+// Sizes (pass 1) or encodes (pass 2) the statement's instruction; 0 when its
+// word is no mnemonic of the profile.
 int domach();
+// Encodes the instruction whose two profile words are `fmt`.
 void domac2(const std::uint16_t* fmt);
-void genabs(int sz);
-void genrel(int sz);
+// Emits the low `sz` bytes of `value`, low byte first, as absolute bytes:
+// listed, counted in `loc`, written as object bytes.
+void genabs(std::int32_t value, int sz);
+// Emits `value` as relocatable 16-bit words (one for `sz` 2, two for 4):
+// listed with the relocation mark, counted in `loc`, written as object words.
+void genrel(std::int32_t value, int sz);
 // One data item of `sz` bytes with the value `v`: emitted through genabs in
 // pass 2, "$" moving past it; counted in pass 1.
 void gendata(std::int32_t v, int sz);
-
-void encode_reset();
 
 #endif

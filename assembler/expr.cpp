@@ -6,18 +6,11 @@
 #include "expr.h"
 
 #include "diagnostics.h"
-#include "encode.h"
 #include "scanner.h"
+#include "state.h"
 #include "symbols.h"
 
 namespace {
-
-// Token codes of the scanner used here by name.
-enum {
-    T_OR = 1, T_XOR, T_AND, T_EQ, T_NE, T_LE, T_GE, T_LT, T_GT, T_SHR, T_SHL,
-    T_ADD, T_SUB, T_MUL, T_DIV, T_MOD, T_NOT, T_LNOT, T_LPAR, T_RPAR, T_LOC,
-    T_NAME, T_NUM, T_END, T_SWAP
-};
 
 // Operator tables, lowest precedence first, each ended by 0.
 const int l1ops[] = {T_OR, T_SWAP, 0};
@@ -41,7 +34,7 @@ inline bool reloc(int t) { return (t & 3) != 0; }
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
-    ct = 0;
+    token_clear();
     depth = 0;
     *value = 0;
     *type = 0;
@@ -60,20 +53,19 @@ int level6(std::int32_t* v, std::int16_t* t) { return down(l6ops, level7, v, t);
 int level7(std::int32_t* v, std::int16_t* t) { return down(l7ops, level8, v, t); }
 int level8(std::int32_t* v, std::int16_t* t) { return down(l8ops, unary, v, t); }
 
-int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
-         std::int16_t* t) {
+int down(const int* ops, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
     if (!level(v, t)) return 0;
     for (;;) {
         int i = 0;
-        while (ops[i] != 0 && !token(ops[i])) ++i;
+        while (ops[i] != 0 && !token(ops[i]))
+            ++i;
         if (ops[i] == 0) return 1;  // the pending token belongs to a lower level
         if (!down2(ops[i], level, v, t)) return 0;
         if (ct == T_END) return 1;
     }
 }
 
-int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v,
-          std::int16_t* t) {
+int down2(int oper, int (*level)(std::int32_t*, std::int16_t*), std::int32_t* v, std::int16_t* t) {
     std::int32_t r = 0;
     std::int16_t tr = 0;
     int ok = level(&r, &tr);
@@ -116,7 +108,7 @@ std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
         unsigned n = r & 0xFFu;
         if (n >= 32) return left < 0 ? -1 : 0;
         // Arithmetic shift written without relying on signed shifts.
-        return left < 0 ? (std::int32_t)~(~l >> n) : (std::int32_t)(l >> n);
+        return left < 0 ? (std::int32_t) ~(~l >> n) : (std::int32_t)(l >> n);
     }
     case T_SHL: {
         unsigned n = r & 0xFFu;
@@ -139,18 +131,22 @@ std::int32_t binary(std::int32_t left, int oper, std::int32_t right) {
         }
         if (right == -1) return 0;
         return left % right;
-    default:
-        return 0;  // the swap byte as a binary operator has no arithmetic
+    default: return 0;  // the swap byte as a binary operator has no arithmetic
     }
 }
 
 int unary(std::int32_t* v, std::int16_t* t) {
     int op = 0;
-    if (token(T_NOT)) op = T_NOT;
-    else if (token(T_SWAP)) op = T_SWAP;
-    else if (token(T_LNOT)) op = T_LNOT;
-    else if (token(T_SUB)) op = T_SUB;
-    else return primary(v, t);
+    if (token(T_NOT))
+        op = T_NOT;
+    else if (token(T_SWAP))
+        op = T_SWAP;
+    else if (token(T_LNOT))
+        op = T_LNOT;
+    else if (token(T_SUB))
+        op = T_SUB;
+    else
+        return primary(v, t);
 
     if (!enter()) return 0;
     int ok = unary(v, t);
@@ -167,9 +163,12 @@ int unary(std::int32_t* v, std::int16_t* t) {
         *t = (std::int16_t)(*t & ~3);
         return 1;
     }
-    if (op == T_NOT) x = ~x;
-    else if (op == T_LNOT) x = (x == 0);
-    else x = 0u - x;
+    if (op == T_NOT)
+        x = ~x;
+    else if (op == T_LNOT)
+        x = (x == 0);
+    else
+        x = 0u - x;
     *v = (std::int32_t)x;
     if (reloc(*t)) relerr();
     *t = (std::int16_t)(*t & ~3);
@@ -181,7 +180,8 @@ int primary(std::int32_t* v, std::int16_t* t) {
         if (!enter()) return 0;
         int ok = level1(v, t);
         leave();
-        if (!ok) return 0;
+        // The ")" is looked for (and consumed) also after a failure inside
+        // the parentheses, so the scan of the operand goes on behind it.
         return token(T_RPAR) ? ok : 0;
     }
     *v = 0;
@@ -209,10 +209,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
             // A new external reference: its record is marked external, so that
             // the next reference (pass 2 meets every one again) finds an
             // external and not a symbol defined here.
-            addsym();
-            lbl_value = 0;
-            lbl_flag = SYM_EXTERNAL;
-            stupdate();
+            stupdate(addsym(), 0, SYM_EXTERNAL);
             *t = SYM_EXTERNAL;
         } else {
             underr();

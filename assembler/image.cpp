@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
+#include "diagnostics.h"
 #include "dosfs.h"
+#include "numbers.h"
+#include "state.h"
 #include "symbols.h"
 
 namespace {
@@ -38,9 +40,7 @@ void genasc() {
     std::snprintf(tmpfn, sizeof tmpfn, "%s", objfn);
 
     // The image name: the object name with ".BIN" in place of its extension.
-    if (char* dot = std::strchr(objfn, '.')) *dot = '\0';
-    std::size_t len = std::strlen(objfn);
-    std::snprintf(objfn + len, sizeof objfn - len, ".BIN");
+    with_extension(objfn, objfn, ".BIN");
 
     int out = dos::create(objfn);
     if (out < 0) fail("! File error on image file\n", in, -1);

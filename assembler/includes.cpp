@@ -12,15 +12,13 @@
 #include <cstring>
 
 #include "clock.h"
+#include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
 #include "encode.h"
+#include "gnuerr.h"
+#include "inputs.h"
+#include "state.h"
 #include "symbols.h"
-
-int include;
-std::FILE* inc_fd[MAX_INCLUDE];
-std::int32_t inc_lin[MAX_INCLUDE];
-char inc_fn[257];
 
 namespace {
 
@@ -52,8 +50,10 @@ void place_text(const char* text) {
 void doinc() {
     take_file_name();
     if (include >= MAX_INCLUDE) {
-        std::fprintf(stderr, "\n%s(%d):! To much include file", srcfn, static_cast<int>(lin));
-        std::fprintf(stderr, "\n%s(%d):! %s can't be open\n", srcfn, static_cast<int>(lin), inc_fn);
+        if (!gnu_fatalf("! To much include file: %s can't be open", inc_fn)) {
+            std::fprintf(stderr, "\n%s(%d):! To much include file", srcfn, static_cast<int>(lin));
+            std::fprintf(stderr, "\n%s(%d):! %s can't be open\n", srcfn, static_cast<int>(lin), inc_fn);
+        }
         keld_exit(EXIT_FATAL);
     }
     // The file is opened before the including one is saved, so that a
@@ -61,9 +61,11 @@ void doinc() {
     // A directory or a device is no source file. The symbol file is written
     // out first, so that an include of it reads every record made so far.
     symbols_flush();
-    std::FILE* f = dos::fopen_file(inc_fn, "r");
+    std::FILE* f = open_include(inc_fn);
     if (!f) {
-        std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin), inc_fn);
+        if (!gnu_fatalf("! Can't open include file %s", inc_fn))
+            std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin),
+                         inc_fn);
         keld_exit(EXIT_FATAL);
     }
     inc_lin[include] = lin;
@@ -76,10 +78,11 @@ void doinc() {
 void dobininc() {
     take_file_name();
     symbols_flush();  // the symbol file, if that is the one, as it stands now
-    std::FILE* f = dos::fopen_file(inc_fn, "rb");
+    std::FILE* f = open_binary_include(inc_fn);
     if (!f) {
-        std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn, static_cast<int>(lin),
-                     inc_fn);
+        if (!gnu_fatalf("! Can't open binary include file %s", inc_fn))
+            std::fprintf(stderr, "\n%s(%d): ! Can't open binary include file %s\n", srcfn,
+                         static_cast<int>(lin), inc_fn);
         keld_exit(EXIT_FATAL);
     }
     // Closes the file also when the run ends while its bytes are placed.
@@ -129,14 +132,4 @@ void dopatchname() {
     std::memcpy(text, name, n);
     text[n] = '\0';
     place_text(text);
-}
-
-void includes_reset() {
-    // The driver's exit path closes the streams; here they are only forgotten.
-    include = 0;
-    for (int k = 0; k < MAX_INCLUDE; ++k) {
-        inc_fd[k] = nullptr;
-        inc_lin[k] = 0;
-    }
-    inc_fn[0] = '\0';
 }

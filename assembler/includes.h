@@ -2,22 +2,13 @@
 #ifndef ASSEMBLER_INCLUDES_H
 #define ASSEMBLER_INCLUDES_H
 
-#include <cstdint>
-#include <cstdio>
-
-constexpr int MAX_INCLUDE = 10;
-
-extern int include;                      // include files open
-extern std::FILE* inc_fd[MAX_INCLUDE];   // the including files' streams
-extern std::int32_t inc_lin[MAX_INCLUDE];  // their line numbers
-extern char inc_fn[257];                 // name given to the last (B)INCLUDE
+// The include stack (`include`, `inc_fd`, `inc_lin`, `inc_fn`) is run
+// state: the pass loop reads the include file and returns from it.
 
 void doinc();
 void dobininc();
 void dodatetime();
 void dopatchline();
 void dopatchname();
-
-void includes_reset();
 
 #endif

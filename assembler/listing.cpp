@@ -13,18 +13,19 @@
 
 #include "clock.h"
 #include "dosfs.h"
-#include "driver.h"
-#include "encode.h"
-#include "includes.h"
 #include "numbers.h"
+#include "state.h"
 #include "symbols.h"
 
 int lline = 100;
 int lpage;
 int ccnt;
-int part1;
 
 namespace {
+
+// The statement text of the current listing line has been written: a
+// continuation line gets no text.
+int part1;
 
 // Width of the code field, in columns.
 constexpr int CODE_COLUMNS = 16;
@@ -52,7 +53,26 @@ std::string header_file_text() {
     return text;
 }
 
+// The start of a listing line: line number and address.
+void line_start() {
+    if (!listing_on()) return;
+    begpage();
+    char num[8];
+    itou(lin, num, 6);
+    std::fputs(num, stdlst);
+    itox(loc, num, 6);
+    std::fputs(num, stdlst);
+    std::fputc(' ', stdlst);
+    ccnt = 0;
+    ++lline;
+}
+
 }  // namespace
+
+void listing_begin_pass() {
+    lpage = 0;
+    lline = 100;
+}
 
 int begpage() {
     if (!list || !stdlst) return 0;
@@ -77,29 +97,21 @@ int begpage() {
 }
 
 void begline() {
-    if (!listing_on()) return;
-    begpage();
-    char num[8];
-    itou(lin, num, 6);
-    std::fputs(num, stdlst);
-    itox(loc, num, 6);
-    std::fputs(num, stdlst);
-    std::fputc(' ', stdlst);
-    ccnt = 0;
-    ++lline;
+    part1 = 0;
+    line_start();
 }
 
-void listcode(int sz, const char* suff) {
+void listcode(std::int32_t value, int sz, const char* suff) {
     if (!listing_on()) return;
     if (sz < 0) sz = 0;
     if (sz > 4) sz = 4;
     int w = 2 * sz + static_cast<int>(std::strlen(suff));
     if (ccnt + w > CODE_COLUMNS) {
         endline();
-        begline();
+        line_start();
     }
     static const char hex[] = "0123456789ABCDEF";
-    std::uint32_t v = static_cast<std::uint32_t>(field);
+    std::uint32_t v = static_cast<std::uint32_t>(value);
     char buf[8];
     for (int k = 0; k < sz; ++k) {
         unsigned b = (v >> (8 * k)) & 0xFF;
@@ -149,13 +161,21 @@ void endline() {
     std::fwrite(out, 1, n, stdlst);
 }
 
+void begsymbols() {
+    ccnt = 0;
+    if (list && !begpage()) {
+        std::fputs("\n", stdlst);
+        ++lline;
+    }
+}
+
 void show(const unsigned char* cp) {
     if (!list || !stdlst) return;
     begpage();
     char num[8];
-    itox(getint(cp + SYM_VALUE_AT), num, 5);
+    itox(rec_value(cp), num, 5);
     std::fputs(num, stdlst);
-    int flags = cp[SYM_FLAGS_AT] | cp[SYM_FLAGS_AT + 1] << 8;
+    int flags = rec_flags(cp);
     std::fputs((flags & 3) == 1 ? "' " : "  ", stdlst);
     std::size_t len = strnlen(reinterpret_cast<const char*>(cp), 33);
     std::fwrite(cp, 1, len, stdlst);

@@ -2,15 +2,26 @@
 #ifndef ASSEMBLER_LISTING_H
 #define ASSEMBLER_LISTING_H
 
+#include <cstdint>
+
+// The position of the listing, written only here (tests place the listing
+// on a page through them).
 extern int lline;  // lines on the current page
 extern int lpage;  // page number
 extern int ccnt;   // columns used in the code field or symbol row
-extern int part1;  // the statement text has been written
 
+// A new page for the next pass: page 0, full, so that a header comes first.
+void listing_begin_pass();
+// Starts the listing line of a new statement: line number and address.
 void begline();
+// Ends the listing line: the statement text the first time, else a line feed.
 void endline();
-void listcode(int sz, const char* suff);
+// Lists the low `sz` bytes of `value`, low byte first, followed by `mark`
+// (the relocation mark or the "=" of a value definition).
+void listcode(std::int32_t value, int sz, const char* mark);
 int begpage();
+// Starts the symbol table: a fresh row, on a new page or after a line feed.
+void begsymbols();
 void show(const unsigned char* cp);
 
 void listing_reset();

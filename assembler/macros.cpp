@@ -17,15 +17,22 @@
 #include "macros.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "diagnostics.h"
-#include "driver.h"
+#include "nameindex.h"
 #include "numbers.h"
+#include "origin.h"
 #include "scanner.h"
+#include "state.h"
 
+std::uint8_t* mt;
+std::uint8_t* mtnext;
+std::uint8_t* mtend;
+std::uint8_t* mtfirst;
 std::uint8_t* mtprev;
 std::uint8_t* mtptr;
 std::uint8_t* mpptr[10];
@@ -44,8 +51,11 @@ struct Definition {
     std::uint32_t body;
     std::int32_t defined_at;
 };
-std::unordered_map<std::string, Definition> index_;  // name -> its first definition
-std::uint8_t* mtfirst;  // the first entry made, null before
+struct Index {
+    NameIndex names;                  // upper-cased name -> its first definition
+    std::vector<Definition> defined;  // the definitions, by their numbers
+};
+Index idx;
 
 // The field at `s` as an index key: the characters 0x21 to 0x7E up to a
 // ';', upper-cased. The field can match a macro name only when it ends at a
@@ -77,45 +87,35 @@ void macover(const std::uint8_t* ptr) {
 int cantake(int i, int need) { return i < 253 - need; }
 
 int mtfind() {
-    if (atend(static_cast<unsigned char>(*lp)) || !mt || index_.empty()) return 0;
+    if (atend(static_cast<unsigned char>(*lp)) || !mt || idx.names.empty()) return 0;
     std::string key = field_key(lp);
     if (key.empty()) return 0;
-    auto it = index_.find(key);
-    if (it == index_.end()) return 0;
+    std::int32_t k = idx.names.find(key.data(), key.size());
+    if (k < 0) return 0;
+    const Definition& d = idx.defined[static_cast<std::size_t>(k)];
     // Pass 1 treats a line that comes before the macro's definition as an
     // ordinary statement; pass 2 must do the same, or it would expand it,
     // move every later address and emit code that pass 1 never counted.
-    if (pass == 2 && it->second.defined_at >= passlin) return 0;
-    mtptr = mt + it->second.body;
+    if (pass == 2 && d.defined_at >= passlin) return 0;
+    mtptr = mt + d.body;
     return 1;
 }
 
-int mtfind_linear() {
-    if (atend(static_cast<unsigned char>(*lp)) || !mtfirst) return 0;
-    for (std::uint8_t* e = mtfirst;;) {
-        const char* name = reinterpret_cast<const char*>(e + 4);
-        if (fldcmp(lp, name) == 0) {
-            mtptr = e + 4 + std::strlen(name) + 1;
-            return 1;
-        }
-        std::int32_t link = getint(e);
-        if (link == 0) return 0;
-        e = mt + link;
-    }
+int macop() {
+    if (fldcmp(lp, "ENDM") == 0) return MAC_ENDM;
+    if (fldcmp(lp, "MACRO") == 0) return MAC_MACRO;
+    if (!expmode && !defmode && mtfind()) return MAC_CALL;
+    return MAC_NONE;
 }
 
-int macop() {
-    if (fldcmp(lp, "ENDM") == 0) return 10;
-    if (fldcmp(lp, "MACRO") == 0) return 9;
-    if (!expmode && !defmode && mtfind()) return 11;
+int macname() {
+    if (gotnam && !badsym) return 1;
+    symerr();
     return 0;
 }
 
 void newmac() {
-    if (!gotnam || badsym) {
-        symerr();
-        return;
-    }
+    if (!macname()) return;
     macover(mtnext);
     std::uint32_t here = static_cast<std::uint32_t>(mtnext - mt);
     if (mtprev) putint(mtprev, static_cast<std::int32_t>(here));
@@ -130,12 +130,15 @@ void newmac() {
     mtnext[len] = 0;
     mtnext += len + 1;
     std::string key;
-    for (std::size_t k = 0; k < len; ++k) key += static_cast<char>(ascii_upper(name[k]));
-    index_.emplace(key, Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
+    for (std::size_t k = 0; k < len; ++k)
+        key += static_cast<char>(ascii_upper(name[k]));
+    if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
+        idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
 }
 
 void putmac() {
     macover(mtnext);
+    origin_recorded(static_cast<std::uint32_t>(mtnext - mt));
     std::size_t len = strnlen(line, sizeof line - 1);
     std::memcpy(mtnext, line, len);
     mtnext[len] = 0;
@@ -148,7 +151,8 @@ void putparm() {
     lp = skip(2, lp);
     for (int k = 0; k < 10; ++k) {
         mlnbr[k] = 0;
-        while (is_blank(static_cast<unsigned char>(*lp))) ++lp;
+        while (is_blank(static_cast<unsigned char>(*lp)))
+            ++lp;
         int c = static_cast<unsigned char>(*lp);
         if (atend(c) || c == ',') {
             mpptr[k] = nullptr;
@@ -208,7 +212,8 @@ void replace() {
             int k = work[j + 1] == '0' ? 9 : work[j + 1] - '1';
             j += 2;
             if (mpptr[k])
-                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p) put(static_cast<char>(*p));
+                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p)
+                    put(static_cast<char>(*p));
             continue;
         }
         if (c == '@') {
@@ -246,14 +251,28 @@ void getmac() {
         expmode = 0;
         return;
     }
+    origin_replayed(static_cast<std::uint32_t>(mtptr - mt));
     std::size_t n = 0;
-    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n]) ++n;
+    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n])
+        ++n;
     std::memcpy(line, mtptr, n);
     line[n] = '\0';
     mtptr += n + 1;
 }
 
+bool macros_alloc(std::size_t size) {
+    std::free(mt);
+    mt = static_cast<std::uint8_t*>(std::calloc(1, size));
+    mtnext = mt;
+    mtend = mt ? mt + size - MT_RESERVE : nullptr;
+    return mt != nullptr;
+}
+
+void macros_begin_pass() { mlnext = 0; }
+
 void macros_reset() {
+    std::free(mt);
+    mt = mtnext = mtend = nullptr;
     mtprev = mtptr = nullptr;
     mtfirst = nullptr;
     for (int k = 0; k < 10; ++k) {
@@ -261,5 +280,5 @@ void macros_reset() {
         mlnbr[k] = 0;
     }
     mlnext = 0;
-    index_.clear();
+    idx = Index{};
 }

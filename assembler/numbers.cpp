@@ -27,13 +27,20 @@ constexpr UlexTable make_ulex() {
     UlexTable t{};
     for (int c = 0; c < 128; ++c) {
         int v = 101;  // DEL
-        if (c <= 0x2F) v = c;
-        else if (c <= 0x39) v = 65 + (c - 0x30);
-        else if (c <= 0x40) v = 48 + (c - 0x3A);
-        else if (c <= 0x5A) v = 75 + (c - 0x41);
-        else if (c <= 0x60) v = 55 + (c - 0x5B);
-        else if (c <= 0x7A) v = 75 + (c - 0x61);
-        else if (c <= 0x7E) v = 61 + (c - 0x7B);
+        if (c <= 0x2F)
+            v = c;
+        else if (c <= 0x39)
+            v = 65 + (c - 0x30);
+        else if (c <= 0x40)
+            v = 48 + (c - 0x3A);
+        else if (c <= 0x5A)
+            v = 75 + (c - 0x41);
+        else if (c <= 0x60)
+            v = 55 + (c - 0x5B);
+        else if (c <= 0x7A)
+            v = 75 + (c - 0x61);
+        else if (c <= 0x7E)
+            v = 61 + (c - 0x7B);
         t.w[c] = (unsigned char)v;
     }
     return t;
@@ -70,7 +77,10 @@ int xtoi(const char* hexstr, std::int32_t* nbr) {
     *nbr = 0;
     const char* p = hexstr;
     int n = 0;
-    while (*p == '0') { ++p; ++n; }
+    while (*p == '0') {
+        ++p;
+        ++n;
+    }
     std::uint32_t v = 0;
     int sig = 0;
     for (int d; (d = digitval(*p)) >= 0; ++p) {
@@ -117,17 +127,24 @@ int ftoi(const char* floatstr, std::int32_t* nbr) {
     // handed to the conversion.
     const char* p = floatstr;
     int mant = 0;
-    while (isdec(*p)) { ++p; ++mant; }
+    while (isdec(*p)) {
+        ++p;
+        ++mant;
+    }
     if (*p == '.') {
         ++p;
-        while (isdec(*p)) { ++p; ++mant; }
+        while (isdec(*p)) {
+            ++p;
+            ++mant;
+        }
     }
     if (mant == 0) return 1;  // no digits: the value stays 0
     if (*p == 'E' || *p == 'e') {
         const char* q = p + 1;
         if (*q == '+' || *q == '-') ++q;
         if (isdec(*q)) {
-            while (isdec(*q)) ++q;
+            while (isdec(*q))
+                ++q;
             p = q;
         }
     }
@@ -153,7 +170,8 @@ static void ito_radix(std::int32_t nbr, char* str, int nb, unsigned radix) {
         str[pos--] = (char)(d < 10 ? '0' + d : 'A' + d - 10);
         u /= radix;
     } while (u != 0 && pos >= 0);
-    while (pos >= 0) str[pos--] = ' ';
+    while (pos >= 0)
+        str[pos--] = ' ';
 }
 
 void itou(std::int32_t nbr, char* str, int nb) { ito_radix(nbr, str, nb, 10); }
@@ -164,7 +182,8 @@ int lexorder(int c1, int c2) { return weight(c1) - weight(c2); }
 
 void left(char* str) {
     std::size_t k = 0;
-    while (str[k] == ' ') ++k;
+    while (str[k] == ' ')
+        ++k;
     if (k) std::memmove(str, str + k, std::strlen(str + k) + 1);
 }
 
@@ -182,4 +201,38 @@ int getarg(int n, char* s, int size, int argc, char** argv) {
     }
     s[k] = 0;
     return k;
+}
+
+std::int32_t getint(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void putint(std::uint8_t* p, std::int32_t v) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+namespace {
+
+// Copies at most size - 1 bytes of src into dst and ends them with a NUL.
+void copy_bounded(char* dst, const char* src, std::size_t size) {
+    std::size_t n = std::strlen(src);
+    if (n >= size) n = size - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+void with_extension(char* out, const char* name, const char* ext) {
+    char buf[132];
+    copy_bounded(buf, name, sizeof buf - 5);
+    if (char* dot = std::strchr(buf, '.')) *dot = '\0';
+    std::strcat(buf, ext);
+    copy_bounded(out, buf, 132);
 }

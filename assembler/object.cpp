@@ -19,13 +19,10 @@
 #include <cstring>
 
 #include "dosfs.h"
-#include "driver.h"
-#include "encode.h"
 #include "listing.h"
-#include "statements.h"
+#include "state.h"
 #include "symbols.h"
 
-char symbol[49];
 int outrel_failed;
 
 namespace {
@@ -33,24 +30,30 @@ namespace {
 constexpr const char* WRITE_ERROR = "\n\a! Write Error in Object File\n";
 constexpr std::size_t BUF_SIZE = 64 * 1024;
 
-// gate[i]: 0 when byte i is written unconditionally, else the distance back
-// to the byte whose success it needs (1 or 2; it may lie in the part of the
-// buffer written before).
+// Outcome of a byte: written, failed (reported), or dropped (its gate did
+// not succeed).
+enum : std::uint8_t { OK = 0, NOT_WRITTEN = 1 };
+
+// The bytes held for the file. gate[i]: 0 when byte i is written
+// unconditionally, else the distance back to the byte whose success it
+// needs (1 or 2; it may lie in the part of the buffer written before).
+// Only the first `nbuf` elements are in use.
 std::uint8_t buf[BUF_SIZE];
 std::uint8_t gate[BUF_SIZE];
-std::size_t nbuf;
-
-// Outcome of a byte: written, failed (reported), or dropped (its gate did
-// not succeed). The outcome of the last two bytes of the previous write-out
-// is kept for the gates that reach back into it.
-enum : std::uint8_t { OK = 0, NOT_WRITTEN = 1 };
 std::uint8_t state[BUF_SIZE];
-std::uint8_t prev_state[2] = {OK, OK};  // [0]: last byte, [1]: the one before
+
+struct Held {
+    std::size_t nbuf = 0;
+    // The outcome of the last two bytes of the previous write-out, for the
+    // gates that reach back into it: [0] the last byte, [1] the one before.
+    std::uint8_t prev_state[2] = {OK, OK};
+};
+Held held;
 
 std::uint8_t state_of(std::size_t i, int back) {
     if (i >= (std::size_t)back) return state[i - back];
     std::size_t before = (std::size_t)back - i;  // 1 or 2 bytes before this buffer
-    return prev_state[before - 1];
+    return held.prev_state[before - 1];
 }
 
 void report_failure() {
@@ -60,6 +63,7 @@ void report_failure() {
 
 // Writes the buffer to rel_handle; returns 0 when a byte failed.
 int write_out() {
+    const std::size_t nbuf = held.nbuf;
     bool all_ok = true;
     std::size_t pos = 0;
     while (pos < nbuf) {
@@ -89,165 +93,120 @@ int write_out() {
         all_ok = false;
     }
     if (nbuf >= 2) {
-        prev_state[0] = state[nbuf - 1];
-        prev_state[1] = state[nbuf - 2];
+        held.prev_state[0] = state[nbuf - 1];
+        held.prev_state[1] = state[nbuf - 2];
     } else if (nbuf == 1) {
-        prev_state[1] = prev_state[0];
-        prev_state[0] = state[0];
+        held.prev_state[1] = held.prev_state[0];
+        held.prev_state[0] = state[0];
     }
-    nbuf = 0;
+    held.nbuf = 0;
     return all_ok ? 1 : 0;
 }
 
 // Queues one byte that needs the byte `back` places before it (0: none).
 void queue(int byte, int back) {
-    if (nbuf == BUF_SIZE) write_out();
-    buf[nbuf] = (std::uint8_t)byte;
-    gate[nbuf] = (std::uint8_t)back;
-    ++nbuf;
+    if (held.nbuf == BUF_SIZE) write_out();
+    buf[held.nbuf] = (std::uint8_t)byte;
+    gate[held.nbuf] = (std::uint8_t)back;
+    ++held.nbuf;
 }
 
 // A name record: the length byte L = n + extra and the first n (at most 8)
-// characters of `symbol`. With `gated` the record follows a 16-bit value
+// characters of `name`. With `gated` the record follows a 16-bit value
 // field and is written only when that field was.
-void name_record(int extra, bool gated) {
-    std::size_t n = strnlen(symbol, sizeof symbol);
-    if (n > 8) n = 8;
+void name_record(const char* name, int extra, bool gated) {
+    std::size_t n = strnlen(name, 8);
     queue((int)(n + extra), gated ? 1 : 0);
     for (std::size_t i = 0; i < n; ++i) {
         // The length byte's outcome is not looked at: the first character
         // needs only what the length byte needed.
         int back = i == 0 ? (gated ? 2 : 0) : 1;
-        queue((unsigned char)symbol[i], back);
+        queue((unsigned char)name[i], back);
     }
 }
 
-void field16() {
-    std::uint32_t v = (std::uint32_t)field;
+// The low 16 bits of `value`, the high byte only when the low one got out.
+void field16(std::int32_t value) {
+    std::uint32_t v = (std::uint32_t)value;
     queue((int)(v & 0xFF), 0);
     queue((int)(v >> 8 & 0xFF), 1);
 }
 
+// 32 bits, each byte only when the one before got out.
+void field32(std::int32_t value) {
+    std::uint32_t v = (std::uint32_t)value;
+    queue((int)(v & 0xFF), 0);
+    for (int b = 1; b < 4; ++b)
+        queue((int)(v >> (8 * b) & 0xFF), 1);
+}
+
 }  // namespace
 
-int putbits(int fld, int /*n*/) {
-    queue(fld & 0xFF, 0);
-    return 1;
-}
-
-int putfld() {
-    field16();
-    return 1;
-}
-
-int putfld32() {
-    std::uint32_t v = (std::uint32_t)field;
-    queue((int)(v & 0xFF), 0);
-    for (int b = 1; b < 4; ++b) queue((int)(v >> (8 * b) & 0xFF), 1);
-    return 1;
-}
-
-int putsym() {
-    name_record(2, false);
-    return 1;
-}
-
-int putprogname() {
-    name_record(4, false);
-    return 1;
-}
-
-int putrel() {
+int putrel(int item, std::int32_t value, const char* name) {
     switch (item) {
-    case 0:
-        return putbits(field & 0xFF, 8);
-    case 1: case 2: case 3:
-    case 12: case 13: case 14: case 15: case 16:
-    case 18:
-        return putfld();
-    case 4: case 5: case 7: case 8:
-        return putsym();
-    case 6:
-        return putprogname();
-    case 9: case 10: case 11:
+    case OBJ_BYTE: queue(value & 0xFF, 0); return 1;
+    case OBJ_WORD:
+    case OBJ_START: field16(value); return 1;
+    case OBJ_PROGNAME: name_record(name, 4, false); return 1;
+    case OBJ_EXTERNAL:
+    case OBJ_ENTRY:
         // The name follows only when the value got out.
-        field16();
-        name_record(4, true);
+        field16(value);
+        name_record(name, 4, true);
         return 1;
-    case 17:
-        return putfld32();
-    case 19:
-        return 1;
-    default:
-        return 0;
+    case OBJ_SIZE: field32(value); return 1;
+    case OBJ_END: return 1;
+    default: return 0;
     }
 }
 
 void putname() {
-    // The base name: after the last directory separator.
+    // The base name: after the last directory separator, up to its '.'.
     const char* base = dos::base_name(objfn);
+    char name[9];
     std::size_t n = 0;
     while (n < 8 && base[n] && base[n] != '.') {
-        symbol[n] = base[n];
+        name[n] = base[n];
         ++n;
     }
-    symbol[n] = '\0';
-    item = 6;
-    putrel();
+    name[n] = '\0';
+    putrel(OBJ_PROGNAME, 0, name);
     // The symbols of pass 1 go to disk now, so that a symbol file that cannot
     // be written stops the run before pass 2 rather than after it.
     symbols_flush();
 }
 
-void putent() {}
-
-void putsz() {
-    field = loc;
-    item = 17;
-    putrel();
-}
+void putsz() { putrel(OBJ_SIZE, loc); }
 
 void putex(const unsigned char* cp, int i) {
-    item = i;
-    field = getint(cp + SYM_VALUE_AT);
-    std::memcpy(symbol, cp, 9);
-    symbol[9] = '\0';
-    putrel();
+    char name[10];
+    std::memcpy(name, cp, 9);
+    name[9] = '\0';
+    putrel(i, rec_value(cp), name);
 }
 
 void putexs() {
     symbols_flush();  // the file is complete before its records are listed
-    ccnt = 0;
-    if (list) {
-        if (!begpage()) {
-            std::fputs("\n", stdlst);
-            ++lline;
-        }
-    }
+    begsymbols();
     for (int k = 0; k < stn; ++k) {
         const std::uint8_t* cp = sym_record(k);
         if (!cp) break;
         if (list) show(cp);
-        int flags = cp[SYM_FLAGS_AT] | cp[SYM_FLAGS_AT + 1] << 8;
-        if (flags & SYM_EXTERNAL) putex(cp, 10);
-        if (flags & SYM_ENTRY) putex(cp, 11);
+        int flags = rec_flags(cp);
+        if (flags & SYM_EXTERNAL) putex(cp, OBJ_EXTERNAL);
+        if (flags & SYM_ENTRY) putex(cp, OBJ_ENTRY);
     }
     std::fputs("\n", stdlst);
 }
 
-void putend() {
-    field = endv;
-    item = 18;
-    putrel();
-    item = 19;
-    putrel();
+void putend(std::uint16_t address) {
+    putrel(OBJ_START, address);
+    putrel(OBJ_END, 0);
 }
 
 int object_flush() { return write_out(); }
 
 void object_reset() {
     outrel_failed = 0;
-    nbuf = 0;
-    prev_state[0] = prev_state[1] = OK;
-    std::memset(symbol, 0, sizeof symbol);
+    held = Held{};
 }

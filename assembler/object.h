@@ -2,21 +2,32 @@
 #ifndef ASSEMBLER_OBJECT_H
 #define ASSEMBLER_OBJECT_H
 
-extern char symbol[49];     // text of a name record
-extern int outrel_failed;   // a byte failed to reach the object file
+#include <cstdint>
 
-int putrel();
-int putbits(int fld, int n);
-int putfld();
-int putfld32();
-int putsym();
-int putprogname();
+// The items that putrel writes, by their codes.
+enum ObjectItem {
+    OBJ_BYTE = 0,       // a code byte: the low byte of the value
+    OBJ_WORD = 1,       // a relocatable word: the low 16 bits of the value
+    OBJ_PROGNAME = 6,   // the name record: length n + 4, n characters
+    OBJ_EXTERNAL = 10,  // an external: 16-bit value, then its name record
+    OBJ_ENTRY = 11,     // an entry point: 16-bit value, then its name record
+    OBJ_SIZE = 17,      // the image size, 32 bits
+    OBJ_START = 18,     // the start address, 16 bits
+    OBJ_END = 19,       // the end: writes nothing
+};
+
+// A byte failed to reach the object file. Written only here.
+extern int outrel_failed;
+
+// Writes the item `item` with `value` and, for the name records, the first
+// 8 characters of `name`; 1 when the item code is known, else 0.
+int putrel(int item, std::int32_t value, const char* name = "");
 void putname();
-void putent();
 void putsz();
 void putexs();
 void putex(const unsigned char* cp, int i);
-void putend();
+// The start address record (from END, 0 without one) and the end record.
+void putend(std::uint16_t address);
 
 // Writes out bytes still held for the object file; 0 when one failed.
 int object_flush();

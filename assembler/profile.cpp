@@ -1,18 +1,20 @@
 // The instruction profile INTER.PRO: loading its lines into the four tables,
 // and finding a statement's mnemonic among them.
 //
-// The tables keep the order of the file. Lookup goes through a small hash
-// index over the loaded mnemonics that remembers, for every distinct
-// mnemonic, the first entry that carries it, so that a lookup gives the same
-// entry as a walk from entry 0 would, at a cost that does not grow with the
-// size of the profile.
+// The tables keep the order of the file. Lookup goes through a name index
+// over the loaded mnemonics that remembers, for every distinct mnemonic, the
+// first entry that carries it, so that a lookup gives the same entry as a
+// walk from entry 0 would, at a cost that does not grow with the size of the
+// profile.
 #include "profile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dosfs.h"
+#include "nameindex.h"
 #include "numbers.h"
 
 char mnemo[256][11];
@@ -24,36 +26,20 @@ std::uint16_t mitndx[2];
 
 namespace {
 
-constexpr int MAX_ENTRIES = 255;   // indexes 0 to 254; element 255 stays unused
-constexpr int MNEMO_MAX = 10;      // characters of a mnemonic
-constexpr int LINE_PART = 254;     // a profile line is read in parts of this size
+constexpr int MAX_ENTRIES = 255;  // indexes 0 to 254; element 255 stays unused
+constexpr int MNEMO_MAX = 10;     // characters of a mnemonic
+constexpr int LINE_PART = 254;    // a profile line is read in parts of this size
 
-// Open-addressing index: slot -> entry index + 1, 0 for an empty slot.
-constexpr int SLOTS = 512;  // a power of two, more than twice MAX_ENTRIES
-std::int16_t slot[SLOTS];
-
-unsigned hash_of(const char* s) {
-    unsigned h = 2166136261u;
-    for (; *s; ++s) h = (h ^ (unsigned char)*s) * 16777619u;
-    return h;
-}
+// Mnemonic -> the first entry that carries it.
+NameIndex mnemonics;
 
 // Builds the index over entries 0 to nb_mnemo; of equal mnemonics only the
 // first is entered.
 void build_index() {
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
     int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i) {
-        unsigned h = hash_of(mnemo[i]) & (SLOTS - 1);
-        for (;;) {
-            if (slot[h] == 0) {
-                slot[h] = (std::int16_t)(i + 1);
-                break;
-            }
-            if (std::strcmp(mnemo[slot[h] - 1], mnemo[i]) == 0) break;  // first one stays
-            h = (h + 1) & (SLOTS - 1);
-        }
-    }
+    for (int i = 0; i <= last; ++i)
+        mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -64,7 +50,8 @@ char* take_field(char* p, char** next) {
     char* sp = std::strchr(p, ' ');
     if (!sp) return nullptr;
     *sp++ = '\0';
-    while (*sp == ' ') ++sp;
+    while (*sp == ' ')
+        ++sp;
     *next = sp;
     return p;
 }
@@ -76,50 +63,122 @@ std::uint16_t hex16(const char* s) {
     return (std::uint16_t)(std::uint32_t)v;
 }
 
+const char* const ORDINAL[] = {"first", "second", "third", "fourth"};
+
+std::vector<ProfileIssue> issues;  // what the last load skipped or stopped at
+
+// Steps 1 to 4 of a line part of `got` bytes: the last character dropped,
+// upper case, the comment and the leading spaces removed. The text left, or
+// nullptr when nothing is left.
+char* prepare(char* buf, int got) {
+    // 1. Drop the last character read (normally the line feed). The rest
+    //    is taken up to its first NUL byte, if it holds one.
+    if (got > 0) buf[got - 1] = '\0';
+    // 2. Upper case.
+    for (char* p = buf; *p; ++p)
+        *p = (char)ascii_upper(*p);
+    // 3. Comment.
+    if (char* semi = std::strchr(buf, ';')) *semi = '\0';
+    // 4. Leading spaces; an empty line is skipped.
+    char* p = buf;
+    while (*p == ' ')
+        ++p;
+    return *p ? p : nullptr;
+}
+
+// The physical line that a part read from the profile belongs to, and what
+// a reason given for it should add: a tab in the line, a last line without
+// its line feed, a line read in parts.
+struct PartOf {
+    long line = 0;
+    bool at_line_start = true;
+    bool tab = false, no_line_feed = false, in_parts = false;
+
+    void next(const char* buf, int got) {
+        if (at_line_start) ++line;
+        bool ends_line = got > 0 && buf[got - 1] == '\n';
+        in_parts = !at_line_start || (!ends_line && got == LINE_PART);
+        no_line_feed = !ends_line && got < LINE_PART;
+        at_line_start = ends_line;
+    }
+
+    // A reason for this line; with `why`, what may have caused it is added.
+    void note(std::string reason, bool why = true) const {
+        if (why && tab) reason += " (a tab separates no fields)";
+        if (why && no_line_feed)
+            reason += " (the last line has no line feed, so its last character is dropped)";
+        if (why && in_parts) reason += " (the line is longer than 254 characters and is read in parts)";
+        issues.push_back(ProfileIssue{line, reason});
+    }
+};
+
 }  // namespace
 
 int load() {
+    int n = load_file(dos::search_path("INTER.PRO").c_str());
+    return n < 0 ? 0 : n;
+}
+
+int load_file(const char* path) {
     nb_mnemo = -1;
-    std::string path = dos::search_path("INTER.PRO");
-    if (path.empty()) return 0;
-    std::FILE* f = dos::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    issues.clear();
+    if (!path || !*path) return -1;
+    std::FILE* f = dos::fopen(path, "rb");
+    if (!f) return -1;
 
     char buf[LINE_PART + 1];
+    long first_line[MAX_ENTRIES];  // the line of each entry
     int n = 0;
     int got;
-    while (n < MAX_ENTRIES && (got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
-        // 1. Drop the last character read (normally the line feed). The rest
-        //    is taken up to its first NUL byte, if it holds one.
-        if (got > 0) buf[got - 1] = '\0';
-        // 2. Upper case.
-        for (char* p = buf; *p; ++p)
-            *p = (char)ascii_upper(*p);
-        // 3. Comment.
-        if (char* semi = std::strchr(buf, ';')) *semi = '\0';
-        // 4. Leading spaces; an empty line is skipped.
-        char* p = buf;
-        while (*p == ' ') ++p;
-        if (*p == '\0') continue;
+    PartOf part;
+    while ((got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
+        part.next(buf, got);
+        char* p = prepare(buf, got);
+        if (!p) continue;
+        part.tab = std::strchr(p, '\t') != nullptr;
+        if (n == MAX_ENTRIES) {
+            part.note("the table is full (255 instructions); this line and the rest are not read", false);
+            break;
+        }
         // 5. Four fields, each ended by a space; a missing one ends the load.
         char* fields[4];
-        bool whole = true;
-        for (int k = 0; k < 4; ++k) {
+        int k = 0;
+        for (; k < 4; ++k) {
+            bool empty = *p == '\0';
             fields[k] = take_field(p, &p);
             if (!fields[k]) {
-                whole = false;
+                part.note(std::string(empty ? "the " : "no blank after the ") + ORDINAL[k] +
+                          (empty ? " field is missing" : " field") + "; loading stops here");
                 break;
             }
         }
-        if (!whole) break;
+        if (k < 4) break;
         // A mnemonic that does not fit the table element: the line is
         // rejected and loading goes on.
-        if (std::strlen(fields[0]) > (std::size_t)MNEMO_MAX) continue;
+        if (std::strlen(fields[0]) > (std::size_t)MNEMO_MAX) {
+            part.note(std::string("mnemonic ") + fields[0] + " is longer than 10 characters; line skipped");
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            if (std::strcmp(mnemo[i], fields[0]) == 0) {
+                part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
+                              std::to_string(first_line[i]) + "; this line has no effect",
+                          false);
+                break;
+            }
+        for (const char* c = fields[0]; *c; ++c)
+            if ((unsigned char)*c < 0x21 || (unsigned char)*c > 0x7E) {
+                part.note(*c == '\t' ? "the mnemonic holds a tab and matches no source word"
+                                     : "the mnemonic holds a character outside 21H to 7EH and matches no "
+                                       "source word");
+                break;
+            }
         // 6. The numbers.
         std::strcpy(mnemo[n], fields[0]);
         code[n] = hex16(fields[1]);
         data[n] = hex16(fields[2]);
         form[n] = hex16(fields[3]);
+        first_line[n] = part.line;
         ++n;
     }
     std::fclose(f);
@@ -127,6 +186,8 @@ int load() {
     build_index();
     return n;
 }
+
+const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
 int get_mnemo(const char* inst) {
     if (nb_mnemo < 0 || !inst) return -1;
@@ -138,14 +199,7 @@ int get_mnemo(const char* inst) {
         if (len == MNEMO_MAX) return -1;
         word[len++] = (char)ascii_upper(*p);
     }
-    word[len] = '\0';
-    unsigned h = hash_of(word) & (SLOTS - 1);
-    while (slot[h] != 0) {
-        int i = slot[h] - 1;
-        if (std::strcmp(mnemo[i], word) == 0) return i;
-        h = (h + 1) & (SLOTS - 1);
-    }
-    return -1;
+    return mnemonics.find(word, (std::size_t)len);
 }
 
 const std::uint16_t* find(const char* inst) {
@@ -158,8 +212,6 @@ const std::uint16_t* find(const char* inst) {
     return mitndx;
 }
 
-void profile_index() { build_index(); }
-
 void profile_reset() {
     std::memset(mnemo, 0, sizeof mnemo);
     std::memset(code, 0, sizeof code);
@@ -167,5 +219,6 @@ void profile_reset() {
     std::memset(form, 0, sizeof form);
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
-    std::memset(slot, 0, sizeof slot);
+    mnemonics.clear();
+    issues.clear();
 }

@@ -4,10 +4,8 @@
 #include "scanner.h"
 
 #include "diagnostics.h"
-#include "driver.h"
 #include "numbers.h"
 
-char* ep = line;
 std::int32_t stsym[33];
 int gotlabel, gotep, gotxr, badsym, gotnam, ct;
 std::int32_t number;
@@ -21,7 +19,8 @@ inline int ch(const char* p) { return (signed char)*p; }
 constexpr int POUND = (signed char)0x9C;
 
 char* skip_blanks(char* p) {
-    while (is_blank(ch(p))) ++p;
+    while (is_blank(ch(p)))
+        ++p;
     return p;
 }
 
@@ -29,12 +28,10 @@ char* skip_blanks(char* p) {
 
 bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hexdigit(int c) {
-    return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool is_hexdigit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool is_namechar(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '$' ||
-           c == '.' || c == '?' || c == '@' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '$' || c == '.' ||
+           c == '?' || c == '@' || c == '_';
 }
 bool is_wordchar(int c) { return c >= 0x21 && c <= 0x7E && c != ','; }
 
@@ -43,7 +40,8 @@ int atend(int ch) { return ch == 0 || ch == '\n' || ch == ';'; }
 char* skip(int n, char* str) {
     char* p = skip_blanks(str);
     for (int i = 1; i < n; ++i) {
-        while (is_wordchar(ch(p))) ++p;
+        while (is_wordchar(ch(p)))
+            ++p;
         p = skip_blanks(p);
     }
     if (*p == ',') ++p;
@@ -113,7 +111,7 @@ char* getsym(char* at, int ref) {
 int found(int want, int have) {
     ct = have;
     if (have != want) return 0;
-    if (have != 24) ct = 0;
+    if (have != T_END) ct = 0;  // the end stays pending for every level
     return 1;
 }
 
@@ -124,35 +122,52 @@ int token(int want) {
     int code = 0;
     switch (c) {
     case '!':
-        if (*ep == '=') { ++ep; code = 5; } else code = 18;
+        if (*ep == '=') {
+            ++ep;
+            code = T_NE;
+        } else
+            code = T_LNOT;
         break;
     case '<':
-        if (*ep == '=') { ++ep; code = 6; }
-        else if (*ep == '<') { ++ep; code = 11; }
-        else code = 8;
+        if (*ep == '=') {
+            ++ep;
+            code = T_LE;
+        } else if (*ep == '<') {
+            ++ep;
+            code = T_SHL;
+        } else
+            code = T_LT;
         break;
     case '>':
-        if (*ep == '=') { ++ep; code = 7; }
-        else if (*ep == '>') { ++ep; code = 10; }
-        else code = 9;
+        if (*ep == '=') {
+            ++ep;
+            code = T_GE;
+        } else if (*ep == '>') {
+            ++ep;
+            code = T_SHR;
+        } else
+            code = T_GT;
         break;
     case '=':
-        if (*ep == '=') { ++ep; code = 4; }
+        if (*ep == '=') {
+            ++ep;
+            code = T_EQ;
+        }
         break;
-    case '|': code = 1; break;
-    case '^': code = 2; break;
-    case '&': code = 3; break;
-    case '+': code = 12; break;
-    case '-': code = 13; break;
-    case '*': code = 14; break;
-    case '/': code = 15; break;
-    case '%': code = 16; break;
-    case '~': code = 17; break;
-    case '(': code = 19; break;
-    case ')': code = 20; break;
-    case '$': code = 21; break;
-    case ',': code = 24; break;
-    case POUND: code = 25; break;
+    case '|': code = T_OR; break;
+    case '^': code = T_XOR; break;
+    case '&': code = T_AND; break;
+    case '+': code = T_ADD; break;
+    case '-': code = T_SUB; break;
+    case '*': code = T_MUL; break;
+    case '/': code = T_DIV; break;
+    case '%': code = T_MOD; break;
+    case '~': code = T_NOT; break;
+    case '(': code = T_LPAR; break;
+    case ')': code = T_RPAR; break;
+    case '$': code = T_LOC; break;
+    case ',': code = T_END; break;
+    case POUND: code = T_SWAP; break;
     default: break;
     }
     if (code == 0) {
@@ -160,14 +175,14 @@ int token(int want) {
         --ep;
         ep = getsym(ep, 1);
         if (stsym[0] != 0) {
-            code = 22;
+            code = T_NAME;
         } else {
             int n = getnum(ep);
             if (n > 0) {
                 ep += n;
-                code = 23;
+                code = T_NUM;
             } else if (atend(ch(ep))) {
-                code = 24;
+                code = T_END;
             } else {
                 return 0;
             }
@@ -190,9 +205,21 @@ int getnum(char* at) {
     for (;; ++n) {
         // Number suffixes are letters of either case, whatever casesens says.
         int c = ascii_upper(ch(at + n));
-        if (c == 'H') { base = HEX; suffix = 1; break; }
-        if (c == 'O' || c == 'Q') { base = OCT; suffix = 1; break; }
-        if (c == 'R') { base = REAL; suffix = 1; break; }
+        if (c == 'H') {
+            base = HEX;
+            suffix = 1;
+            break;
+        }
+        if (c == 'O' || c == 'Q') {
+            base = OCT;
+            suffix = 1;
+            break;
+        }
+        if (c == 'R') {
+            base = REAL;
+            suffix = 1;
+            break;
+        }
         if (c == 'B') {
             int d = ascii_upper(ch(at + n + 1));
             if (is_hexdigit(d) || d == 'H' || d == 'Q' || d == 'O') continue;
@@ -218,13 +245,18 @@ int getnum(char* at) {
 
 void stsym_text(char* out) {
     int i = 0;
-    for (; i < 32 && stsym[i] != 0; ++i) out[i] = (char)(stsym[i] & 0xFF);
+    for (; i < 32 && stsym[i] != 0; ++i)
+        out[i] = (char)(stsym[i] & 0xFF);
     out[i] = 0;
 }
 
+void token_clear() { ct = 0; }
+
+void stsym_clear() { stsym[0] = 0; }
+
 void scanner_reset() {
-    ep = line;
-    for (auto& e : stsym) e = 0;
+    for (auto& e : stsym)
+        e = 0;
     gotlabel = gotep = gotxr = badsym = gotnam = ct = 0;
     number = 0;
 }

@@ -6,18 +6,41 @@
 #include <cstring>
 
 #include "diagnostics.h"
-#include "driver.h"
 #include "encode.h"
 #include "expr.h"
 #include "includes.h"
 #include "listing.h"
+#include "numbers.h"
 #include "scanner.h"
+#include "state.h"
 #include "symbols.h"
 
-int endt;
+namespace {
+
+// The value and value type of the last operand that onexpr evaluated, or of
+// the last data item.
+std::int32_t field;
+std::int16_t type;
+// The start address of the END statement.
 std::uint16_t endv;
 
-namespace {
+// The directive codes, as aifind returns them.
+enum Directive {
+    DIR_NONE = -2,  // no directive keyword
+    DIR_DW = 1,
+    DIR_DB = 2,
+    DIR_DS = 3,
+    DIR_SET = 5,
+    DIR_EQU = 6,
+    DIR_END = 8,
+    DIR_INCLUDE = 13,
+    DIR_DL = 14,
+    DIR_BINCLUDE = 15,
+    DIR_DATE_TIME = 16,
+    DIR_LINE = 17,
+    DIR_MODULE = 18,
+    DIR_DF = 19,
+};
 
 // Flags that make a name defined: in pass 1 (label, EQU, SET, external) and
 // in pass 2 (met in pass 2, EQU, SET, external).
@@ -30,9 +53,19 @@ struct Keyword {
     int code;
 };
 const Keyword KEYWORDS[] = {
-    {"DL", 14},      {"DW", 1},        {"DB", 2},          {"DS", 3},     {"DF", 19},
-    {"SET", 5},      {"EQU", 6},       {"END", 8},         {"INCLUDE", 13}, {"BINCLUDE", 15},
-    {"$DATE_TIME", 16}, {"$LINE", 17}, {"$MODULE", 18},
+    {"DL", DIR_DL},
+    {"DW", DIR_DW},
+    {"DB", DIR_DB},
+    {"DS", DIR_DS},
+    {"DF", DIR_DF},
+    {"SET", DIR_SET},
+    {"EQU", DIR_EQU},
+    {"END", DIR_END},
+    {"INCLUDE", DIR_INCLUDE},
+    {"BINCLUDE", DIR_BINCLUDE},
+    {"$DATE_TIME", DIR_DATE_TIME},
+    {"$LINE", DIR_LINE},
+    {"$MODULE", DIR_MODULE},
 };
 
 bool stsym_empty() { return stsym[0] == 0; }
@@ -58,17 +91,17 @@ void string_item(int sz) {
             }
             ++lp;
             switch (next) {
-                case 'n': *lp = '\n'; break;
-                case 'r': *lp = '\r'; break;
-                case 't':
-                case '\\': *lp = '\t'; break;
-                default:
-                    // The pair goes; the character after it is taken as it
-                    // is, the line feed that ends the line too. Only the end
-                    // of the text ends the string here.
-                    ++lp;
-                    if (*lp == '\0') return;
-                    break;
+            case 'n': *lp = '\n'; break;
+            case 'r': *lp = '\r'; break;
+            case 't':
+            case '\\': *lp = '\t'; break;
+            default:
+                // The pair goes; the character after it is taken as it
+                // is, the line feed that ends the line too. Only the end
+                // of the text ends the string here.
+                ++lp;
+                if (*lp == '\0') return;
+                break;
             }
         }
         gendata(static_cast<signed char>(*lp), sz);
@@ -107,12 +140,12 @@ void expression_item(int sz) {
     if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
     type &= 3;
     if (type == 0) {
-        genabs(sz);
+        genabs(field, sz);
     } else if (sz == 1) {
         relerr();
-        genabs(1);
+        genabs(field, 1);
     } else {
-        genrel(sz);
+        genrel(field, sz);
     }
     iloc = add32(iloc, sz);
 }
@@ -135,16 +168,13 @@ void dolabel() {
         }
         if (!found_it) addsym();
         int flags = gotep ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
-        lbl_value = loc;
-        lbl_flag = static_cast<std::uint16_t>(flags);
-        stupdate();
+        stupdate(lbl_offset, loc, static_cast<std::uint16_t>(flags));
     } else if (found_it) {
         if (cur_flags() & DEFINED_PASS2) {
             rederr();
             return;
         }
-        lbl_flag = static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF);
-        stupdate();
+        stupdate(lbl_offset, lbl_value, static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF));
     } else {
         addsym();
     }
@@ -165,9 +195,9 @@ void doval(int set) {
         addsym();
     }
 
-    lbl_offset1 = lbl_offset;
+    // The operand's names are looked up too: the record is remembered.
+    std::int32_t own_offset = lbl_offset;
     onexpr();
-    lbl_offset = lbl_offset1;
 
     std::int32_t value = own_value;
     int flags = own_flags;
@@ -177,10 +207,8 @@ void doval(int set) {
         value = field;
         flags = ((set & 0xFF) | type) & 0xFF;
     }
-    lbl_value = value;
-    lbl_flag = static_cast<std::uint16_t>(flags);
-    stupdate();
-    if (pass == 2) listcode(4, (flags & 3) == 1 ? "' =" : "  =");
+    stupdate(own_offset, value, static_cast<std::uint16_t>(flags));
+    if (pass == 2) listcode(field, 4, (flags & 3) == 1 ? "' =" : "  =");
 }
 
 int onexpr() {
@@ -192,41 +220,43 @@ int onexpr() {
 }
 
 int aifind() {
-    int result = -2;
+    int result = DIR_NONE;
     for (const Keyword& k : KEYWORDS) {
         if (fldcmp(lp, k.word) == 0) {
             result = k.code;
             break;
         }
     }
-    while (*lp >= 0x21 && *lp <= 0x7E) ++lp;
-    while (is_blank(*lp)) ++lp;
+    while (*lp >= 0x21 && *lp <= 0x7E)
+        ++lp;
+    while (is_blank(*lp))
+        ++lp;
     return result;
 }
 
 void doasm() {
     if (atend(*lp) && (stsym_empty() || gotlabel)) return;
     int code = aifind();
-    if (code == -2) {
+    if (code == DIR_NONE) {
         lp = skip(1, line);
         code = aifind();
-        stsym[0] = 0;
+        stsym_clear();
     }
     switch (code) {
-        case 1: dodat(2); break;
-        case 2: dodat(1); break;
-        case 3: dods(1); break;
-        case 5: doval(SYM_SET); break;
-        case 6: doval(SYM_EQU); break;
-        case 8: doend(); break;
-        case 13: doinc(); break;
-        case 14: dodat(4); break;
-        case 15: dobininc(); break;
-        case 16: dodatetime(); break;
-        case 17: dopatchline(); break;
-        case 18: dopatchname(); break;
-        case 19: dodat(4); break;
-        default: oprerr(); break;
+    case DIR_DW: dodat(2); break;
+    case DIR_DB: dodat(1); break;
+    case DIR_DS: dods(); break;
+    case DIR_SET: doval(SYM_SET); break;
+    case DIR_EQU: doval(SYM_EQU); break;
+    case DIR_END: doend(); break;
+    case DIR_INCLUDE: doinc(); break;
+    case DIR_DL: dodat(4); break;
+    case DIR_BINCLUDE: dobininc(); break;
+    case DIR_DATE_TIME: dodatetime(); break;
+    case DIR_LINE: dopatchline(); break;
+    case DIR_MODULE: dopatchname(); break;
+    case DIR_DF: dodat(4); break;
+    default: oprerr(); break;
     }
 }
 
@@ -242,7 +272,7 @@ void dodat(int sz) {
     }
 }
 
-void dods(int bump) {
+void dods() {
     if (!onexpr()) return;
     // A negative reservation would move the location counter backwards and
     // make the two passes disagree; it is refused in both.
@@ -252,7 +282,7 @@ void dods(int bump) {
     }
     // Nor may it carry the location counter past 7FFFFFFFH: the image size
     // would wrap to a negative value and the image come out empty.
-    if (bump && static_cast<std::int64_t>(loc) + field > INT32_MAX) {
+    if (static_cast<std::int64_t>(loc) + field > INT32_MAX) {
         rngerr();
         return;
     }
@@ -264,22 +294,13 @@ void dods(int bump) {
         return;
     }
 #endif
-    if (bump) {
-        iloc = loc;
-        loc = add32(loc, field);
-        field = loc;
-    } else {
-        loc = field;
-    }
+    iloc = loc;
+    loc = add32(loc, field);
     if (pass == 2) {
-        type = 0;
-        field = 0;
         std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
         loc = iloc;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            field = 0;
-            genabs(1);
-        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            genabs(0, 1);
     }
 }
 
@@ -287,14 +308,16 @@ void doend() {
     eom = 1;
     onexpr();
     if ((type & 3) == 1) {
-        endt = 1;
         endv = static_cast<std::uint16_t>(field);
     } else if (field != 0) {
         relerr();
     }
 }
 
+std::uint16_t end_address() { return endv; }
+
 void statements_reset() {
-    endt = 0;
+    field = 0;
+    type = 0;
     endv = 0;
 }

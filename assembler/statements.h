@@ -4,17 +4,20 @@
 
 #include <cstdint>
 
-extern int endt;            // a start address was given
-extern std::uint16_t endv;  // the start address
-
 void dolabel();
 void doval(int set);
+// Evaluates the operand at `lp` into this file's `field` and `type`; 0 (and
+// a Bad Expression) when something follows it.
 int onexpr();
 void doasm();
 int aifind();
 void dodat(int sz);
-void dods(int bump);
+// DS: reserves `field` zero bytes.
+void dods();
 void doend();
+
+// The start address that END gave, 0 without one.
+std::uint16_t end_address();
 
 void statements_reset();
 

@@ -16,26 +16,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "diagnostics.h"
 #include "dosfs.h"
-#include "driver.h"
+#include "nameindex.h"
 #include "numbers.h"
 #include "scanner.h"
+#include "state.h"
 
-std::uint8_t* stptr;
 std::int32_t lbl_value;
 std::uint16_t lbl_flag;
 std::int32_t lbl_offset;
-std::int32_t lbl_offset1;
 int stn;
 
 namespace {
 
 constexpr int NAME_FIELD = 33;
+constexpr int CUR_RECORD = 38;  // bytes of the current symbol record
 constexpr const char* MSG_FULL = "! Symbol Table Full";
 constexpr const char* MSG_CORRUPT = "! Symbol Table Corrupted";
 
@@ -44,94 +45,65 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 // Dirty records closer than this are written in one piece.
 constexpr std::int32_t JOIN_GAP = 32;
 
-std::vector<std::uint8_t> img;    // the file's bytes, record after record
-int fd = -1;                      // the file, open from the first append
-std::size_t disk_len;             // bytes of img appended to the file so far
-std::vector<std::int32_t> dirty;  // records below disk_len changed since written
-std::vector<std::uint8_t> is_dirty;
-std::size_t owed;                 // bytes waiting to be written
-bool failed;                      // a write failed and has been reported
-
-// ---- the index: open addressing, slot -> record number + 1 and its hash ----
-
-struct Slot {
-    std::int32_t rec;  // record number + 1; 0 for an empty slot
-    std::uint32_t hash;
+struct Table {
+    std::vector<std::uint8_t> img;    // the file's bytes, record after record
+    int fd = -1;                      // the file, open from the first append
+    std::size_t disk_len = 0;         // bytes of img appended to the file so far
+    std::vector<std::int32_t> dirty;  // records below disk_len changed since written
+    std::vector<std::uint8_t> is_dirty;
+    std::size_t owed = 0;        // bytes waiting to be written
+    bool failed = false;         // a write failed and has been reported
+    NameIndex index;             // name (upper-cased without -C) -> record
+    int index_mode = -1;         // casesens when the index was built
+    std::uint8_t* st = nullptr;  // the current symbol record
 };
-std::vector<Slot> slots;
-std::size_t used;
-int index_mode = -1;  // casesens when the index was built
+Table t;
 
-std::uint32_t name_hash(const std::uint8_t* s, bool exact) {
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < NAME_FIELD && s[i]; ++i)
-        h = (h ^ (std::uint32_t)(exact ? s[i] : ascii_upper(s[i]))) * 16777619u;
-    return h;
-}
+inline const std::uint8_t* record(std::int32_t k) { return t.img.data() + (std::size_t)k * SYM_RECORD; }
 
-bool same_name(const std::uint8_t* a, const std::uint8_t* b, bool exact) {
-    for (int i = 0; i < NAME_FIELD; ++i) {
-        int x = a[i], y = b[i];
-        if (!exact) {
-            x = ascii_upper(x);
-            y = ascii_upper(y);
-        }
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-    return true;
-}
-
-inline const std::uint8_t* record(std::int32_t k) { return img.data() + (std::size_t)k * SYM_RECORD; }
-
-// The first record named `name`, or -1.
-std::int32_t probe(const std::uint8_t* name, bool exact) {
-    if (slots.empty()) return -1;
-    std::size_t mask = slots.size() - 1;
-    std::uint32_t hash = name_hash(name, exact);
-    for (std::size_t h = hash & mask; slots[h].rec != 0; h = (h + 1) & mask) {
-        std::int32_t k = slots[h].rec - 1;
-        if (slots[h].hash == hash && same_name(record(k), name, exact)) return k;
-    }
-    return -1;
+// The index key of a name field: its bytes up to the NUL, upper-cased
+// unless names are compared exactly. Returns the key's length.
+std::size_t key_of(const std::uint8_t* name, char* key) {
+    bool exact = casesens != 0;
+    std::size_t n = 0;
+    for (; n < (std::size_t)NAME_FIELD && name[n]; ++n)
+        key[n] = (char)(exact ? name[n] : ascii_upper(name[n]));
+    return n;
 }
 
 // Enters record k unless an earlier record has its name.
-void enter(std::int32_t k, bool exact) {
-    if ((used + 1) * 2 > slots.size()) {
-        std::size_t n = slots.empty() ? 1024 : slots.size() * 2;
-        slots.assign(n, Slot{0, 0});
-        used = 0;
-        for (std::int32_t j = 0; j < k; ++j) enter(j, exact);
-    }
-    std::size_t mask = slots.size() - 1;
-    const std::uint8_t* name = record(k);
-    std::uint32_t hash = name_hash(name, exact);
-    std::size_t h = hash & mask;
-    for (; slots[h].rec != 0; h = (h + 1) & mask)
-        if (slots[h].hash == hash && same_name(record(slots[h].rec - 1), name, exact)) return;
-    slots[h] = Slot{k + 1, hash};
-    ++used;
+void enter(std::int32_t k) {
+    char key[NAME_FIELD];
+    t.index.add(key, key_of(record(k), key), k);
 }
 
-void rebuild_index() {
-    bool exact = casesens != 0;
-    slots.clear();
-    used = 0;
-    for (std::int32_t k = 0; k < stn; ++k) enter(k, exact);
-    index_mode = casesens;
+// The index fits the case rule in force: rebuilt when -C changed.
+void check_index() {
+    if (t.index_mode == casesens) return;
+    t.index.clear();
+    for (std::int32_t k = 0; k < stn; ++k)
+        enter(k);
+    t.index_mode = casesens;
 }
 
-inline bool exact_names() {
-    if (index_mode != casesens) rebuild_index();
-    return casesens != 0;
+// The first record named `name`, or -1.
+std::int32_t probe(const std::uint8_t* name) {
+    check_index();
+    char key[NAME_FIELD];
+    return t.index.find(key, key_of(name, key));
+}
+
+void set_cur(std::int32_t value, int flags) {
+    if (!t.st) return;
+    putint(t.st + SYM_VALUE_AT, value);
+    t.st[SYM_FLAGS_AT] = (std::uint8_t)flags;
 }
 
 // ---- the file ----
 
 bool write_at(const std::uint8_t* p, std::size_t len, std::size_t off) {
     while (len > 0) {
-        ssize_t w = ::pwrite(fd, p, len, (off_t)off);
+        ssize_t w = ::pwrite(t.fd, p, len, (off_t)off);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         p += w;
@@ -144,32 +116,34 @@ bool write_at(const std::uint8_t* p, std::size_t len, std::size_t off) {
 // Writes every change still owed to the file; the fatal message when a write
 // fails, else nullptr.
 const char* write_back() {
-    if (failed || fd < 0) return nullptr;
-    if (!dirty.empty()) {
-        std::sort(dirty.begin(), dirty.end());
+    if (t.failed || t.fd < 0) return nullptr;
+    if (!t.dirty.empty()) {
+        std::sort(t.dirty.begin(), t.dirty.end());
         std::size_t i = 0;
-        while (i < dirty.size()) {
-            std::int32_t first = dirty[i], last = first;
-            while (i + 1 < dirty.size() && dirty[i + 1] - last <= JOIN_GAP) last = dirty[++i];
+        while (i < t.dirty.size()) {
+            std::int32_t first = t.dirty[i], last = first;
+            while (i + 1 < t.dirty.size() && t.dirty[i + 1] - last <= JOIN_GAP)
+                last = t.dirty[++i];
             ++i;
             std::size_t from = (std::size_t)first * SYM_RECORD;
-            std::size_t to = std::min((std::size_t)(last + 1) * SYM_RECORD, disk_len);
-            if (!write_at(img.data() + from, to - from, from)) return MSG_CORRUPT;
+            std::size_t to = std::min((std::size_t)(last + 1) * SYM_RECORD, t.disk_len);
+            if (!write_at(t.img.data() + from, to - from, from)) return MSG_CORRUPT;
         }
-        for (std::int32_t k : dirty) is_dirty[k] = 0;
-        dirty.clear();
+        for (std::int32_t k : t.dirty)
+            t.is_dirty[k] = 0;
+        t.dirty.clear();
     }
-    if (disk_len < img.size()) {
-        if (!write_at(img.data() + disk_len, img.size() - disk_len, disk_len)) return MSG_FULL;
-        disk_len = img.size();
+    if (t.disk_len < t.img.size()) {
+        if (!write_at(t.img.data() + t.disk_len, t.img.size() - t.disk_len, t.disk_len)) return MSG_FULL;
+        t.disk_len = t.img.size();
     }
-    owed = 0;
+    t.owed = 0;
     return nullptr;
 }
 
 void write_back_or_stop() {
     if (const char* msg = write_back()) {
-        failed = true;
+        t.failed = true;
         error(msg);
     }
 }
@@ -185,72 +159,73 @@ void name_field(std::uint8_t* out) {
 }
 
 void mark_dirty(std::int32_t k) {
-    if ((std::size_t)k * SYM_RECORD >= disk_len) return;  // still to be appended
-    if (is_dirty[k]) return;
-    is_dirty[k] = 1;
-    dirty.push_back(k);
-    owed += SYM_RECORD;
+    if ((std::size_t)k * SYM_RECORD >= t.disk_len) return;  // still to be appended
+    if (t.is_dirty[k]) return;
+    t.is_dirty[k] = 1;
+    t.dirty.push_back(k);
+    t.owed += SYM_RECORD;
 }
 
 }  // namespace
 
+bool symbols_alloc() {
+    std::free(t.st);
+    t.st = static_cast<std::uint8_t*>(std::calloc(1, CUR_RECORD));
+    return t.st != nullptr;
+}
+
 int stfind() {
-    stptr = st;
     std::uint8_t name[NAME_FIELD];
     name_field(name);
-    std::int32_t k = probe(name, exact_names());
+    std::int32_t k = probe(name);
     if (k < 0) return 0;
     const std::uint8_t* r = record(k);
-    lbl_value = getint(r + SYM_VALUE_AT);
-    lbl_flag = (std::uint16_t)(r[SYM_FLAGS_AT] | r[SYM_FLAGS_AT + 1] << 8);
+    lbl_value = rec_value(r);
+    lbl_flag = (std::uint16_t)rec_flags(r);
     lbl_offset = k * SYM_RECORD;
     set_cur(lbl_value, lbl_flag);
     return 1;
 }
 
-void addsym() {
-    if (fd < 0) {
-        fd = dos::create(SYMFILE);
-        if (fd < 0) error(MSG_FULL);
+std::int32_t addsym() {
+    if (t.fd < 0) {
+        t.fd = dos::create(SYMFILE);
+        if (t.fd < 0) error(MSG_FULL);
     }
-    if (img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
-    std::size_t at = img.size();
-    img.resize(at + SYM_RECORD, 0);
-    name_field(img.data() + at);
-    is_dirty.push_back(0);
+    if (t.img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
+    check_index();
+    std::size_t at = t.img.size();
+    t.img.resize(at + SYM_RECORD, 0);
+    name_field(t.img.data() + at);
+    t.is_dirty.push_back(0);
     lbl_offset = (std::int32_t)at;
-    std::int32_t k = stn++;
-    enter(k, exact_names());
-    owed += SYM_RECORD;
-    if (owed >= FLUSH_AT) write_back_or_stop();
+    enter(stn++);
+    t.owed += SYM_RECORD;
+    if (t.owed >= FLUSH_AT) write_back_or_stop();
+    return lbl_offset;
 }
 
-int stupdate() {
+int stupdate(std::int32_t offset, std::int32_t value, std::uint16_t flags) {
     // The record must exist in the file: an offset outside the table means
     // the table is not what its users believe.
-    if (fd < 0 || lbl_offset < 0 || (std::size_t)lbl_offset + SYM_RECORD > img.size())
-        error(MSG_CORRUPT);
-    std::uint8_t* r = img.data() + lbl_offset + SYM_VALUE_AT;
-    putint(r, lbl_value);
-    r[4] = (std::uint8_t)(lbl_flag & 0xFF);
-    r[5] = (std::uint8_t)(lbl_flag >> 8);
-    std::int32_t k = lbl_offset / SYM_RECORD;
+    if (t.fd < 0 || offset < 0 || (std::size_t)offset + SYM_RECORD > t.img.size()) error(MSG_CORRUPT);
+    lbl_value = value;
+    lbl_flag = flags;
+    std::uint8_t* r = t.img.data() + offset + SYM_VALUE_AT;
+    putint(r, value);
+    r[4] = (std::uint8_t)(flags & 0xFF);
+    r[5] = (std::uint8_t)(flags >> 8);
+    std::int32_t k = offset / SYM_RECORD;
     mark_dirty(k);
-    if ((lbl_offset + SYM_RECORD - 1) / SYM_RECORD != k) mark_dirty(k + 1);
-    set_cur(lbl_value, lbl_flag);
-    if (owed >= FLUSH_AT) write_back_or_stop();
+    if ((offset + SYM_RECORD - 1) / SYM_RECORD != k) mark_dirty(k + 1);
+    set_cur(value, flags);
+    if (t.owed >= FLUSH_AT) write_back_or_stop();
     return 1;
 }
 
-std::int32_t cur_value() { return st ? getint(st + SYM_VALUE_AT) : 0; }
+std::int32_t cur_value() { return t.st ? getint(t.st + SYM_VALUE_AT) : 0; }
 
-int cur_flags() { return st ? st[SYM_FLAGS_AT] : 0; }
-
-void set_cur(std::int32_t value, int flags) {
-    if (!st) return;
-    putint(st + SYM_VALUE_AT, value);
-    st[SYM_FLAGS_AT] = (std::uint8_t)flags;
-}
+int cur_flags() { return t.st ? t.st[SYM_FLAGS_AT] : 0; }
 
 const std::uint8_t* sym_record(int k) {
     if (k < 0 || k >= stn) return nullptr;
@@ -260,21 +235,11 @@ const std::uint8_t* sym_record(int k) {
 void symbols_flush() { write_back_or_stop(); }
 
 void symbols_reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-    img.clear();
-    disk_len = 0;
-    dirty.clear();
-    is_dirty.clear();
-    owed = 0;
-    failed = false;
-    slots.clear();
-    used = 0;
-    index_mode = -1;
-    stptr = nullptr;
+    if (t.fd >= 0) ::close(t.fd);
+    std::free(t.st);
+    t = Table{};
     lbl_value = 0;
     lbl_flag = 0;
     lbl_offset = 0;
-    lbl_offset1 = 0;
     stn = 0;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-constexpr int SYM_RECORD = 39;  // bytes per record: name 33, value 4, flags 2
+#include "numbers.h"
+
+constexpr int SYM_RECORD = 39;    // bytes per record: name 33, value 4, flags 2
 constexpr int SYM_VALUE_AT = 33;  // offset of the value in a record
 constexpr int SYM_FLAGS_AT = 37;  // offset of the flags
 
@@ -17,29 +19,36 @@ constexpr int SYM_LABEL = 0x40;     // a label
 constexpr int SYM_PASS2 = 0x80;     // met as a label in pass 2
 constexpr const char* SYMFILE = "keldsym.sym";
 
-// The current symbol (`st`, allocated by pass1) is read and written through
-// these: value at offset 33, flags at offset 37 of the record layout.
-extern std::uint8_t* stptr;
+// The results of the last lookup, append or update, written only here:
+// the value, flags and byte offset of the record found, made or changed.
 extern std::int32_t lbl_value;
 extern std::uint16_t lbl_flag;
 extern std::int32_t lbl_offset;
-extern std::int32_t lbl_offset1;
 extern int stn;  // records in the file
+
+// Allocates the current symbol record, a copy of the value and the low byte
+// of the flags of the last record found or changed (pass 1 does it once);
+// false when there is no memory for it.
+bool symbols_alloc();
 
 // Finds the name in stsym: lbl_value, lbl_flag and lbl_offset of its first
 // record, also copied into the current symbol; 0 when there is none.
 int stfind();
-// Appends a record for the name in stsym (value and flags 0); lbl_offset
-// gets its offset.
-void addsym();
-// Writes lbl_value and lbl_flag into the record at lbl_offset, and into the
-// current symbol (the low byte of the flags).
-int stupdate();
+// Appends a record for the name in stsym (value and flags 0); returns its
+// offset, which lbl_offset gets too.
+std::int32_t addsym();
+// Writes `value` and `flags` into the record at `offset` and into the
+// current symbol (the low byte of the flags); lbl_value and lbl_flag get
+// them too.
+int stupdate(std::int32_t offset, std::int32_t value, std::uint16_t flags);
 
 // Value and flags of the current symbol.
 std::int32_t cur_value();
 int cur_flags();
-void set_cur(std::int32_t value, int flags);
+
+// The value and the flags of a record (39 bytes as in the file).
+inline std::int32_t rec_value(const std::uint8_t* rec) { return getint(rec + SYM_VALUE_AT); }
+inline int rec_flags(const std::uint8_t* rec) { return getword(rec + SYM_FLAGS_AT); }
 
 // Writes out whatever the symbol table holds that is not yet on disk; called
 // on every exit path and before the file is read back. A write that fails

@@ -64,39 +64,42 @@ std::string fmt(const char *f, ...) {
 // the binary form (kept short).
 std::string knum(uint32_t v, bool bytewide) {
     switch (rnd(10)) {
-    case 0: case 1: case 2: case 3: {           // hexadecimal, H suffix
+    case 0:
+    case 1:
+    case 2:
+    case 3: {  // hexadecimal, H suffix
         std::string h = fmt("%X", v);
         if (!(h[0] >= '0' && h[0] <= '9')) h = "0" + h;
         return h + (chance(20) ? "h" : "H");
     }
     case 4:
-        if (bytewide) {                          // binary, B suffix
+        if (bytewide) {  // binary, B suffix
             std::string b;
             uint32_t x = v;
-            do { b.insert(b.begin(), char('0' + (x & 1))); x >>= 1; } while (x);
+            do {
+                b.insert(b.begin(), char('0' + (x & 1)));
+                x >>= 1;
+            } while (x);
             return b + "B";
         }
         return fmt("%u", v);
-    case 5:                                      // octal, Q or O suffix
-        if (v < 0x8000)                          // read as 16 bits, sign-extended
+    case 5:              // octal, Q or O suffix
+        if (v < 0x8000)  // read as 16 bits, sign-extended
             return fmt("%o%c", v, chance(50) ? 'Q' : 'O');
         return fmt("%u", v);
-    default:
-        return fmt("%u", v);
+    default: return fmt("%u", v);
     }
 }
 
-std::string gnum(uint32_t v) {
-    return chance(50) ? fmt("%u", v) : fmt("0x%x", v);
-}
+std::string gnum(uint32_t v) { return chance(50) ? fmt("%u", v) : fmt("0x%x", v); }
 
 // ---------------------------------------------------------------- program state
 
-const int NK = 48;             // EQU constants K0..K47
+const int NK = 48;  // EQU constants K0..K47
 uint32_t kval[NK];
-const int NV = 64;             // data words V0..V63, in the first bytes
-const int NMSG = 16;           // strings MSG0..MSG15
-const int NPORT = 4;           // EQU addresses PORT0..PORT3
+const int NV = 64;    // data words V0..V63, in the first bytes
+const int NMSG = 16;  // strings MSG0..MSG15
+const int NPORT = 4;  // EQU addresses PORT0..PORT3
 uint32_t portval[NPORT];
 
 // A forward label reference is written as this marker and the label number;
@@ -105,17 +108,19 @@ const char FWD = '\x01';
 
 struct Out {
     std::string keld, gas;
-    long lines = 0;            // lines keld processes
-    long srclines = 0;         // lines of PROG.ASM
-    long labels = 0;           // Lk labels defined so far
-    long calls = 0;            // macro invocations
-    long bytes = 0;            // bytes of the image
-    long locals = 0;           // macro-local label numbers handed out
+    long lines = 0;     // lines keld processes
+    long srclines = 0;  // lines of PROG.ASM
+    long labels = 0;    // Lk labels defined so far
+    long calls = 0;     // macro invocations
+    long bytes = 0;     // bytes of the image
+    long locals = 0;    // macro-local label numbers handed out
 } o;
 
 void both(const std::string &k, const std::string &g, long bytes = 0) {
-    o.keld += k; o.keld += '\n';
-    o.gas += g; o.gas += '\n';
+    o.keld += k;
+    o.keld += '\n';
+    o.gas += g;
+    o.gas += '\n';
     o.lines++;
     o.srclines++;
     o.bytes += bytes;
@@ -123,7 +128,8 @@ void both(const std::string &k, const std::string &g, long bytes = 0) {
 
 std::string lower(const char *s) {
     std::string r = s;
-    for (auto &c : r) c = char(tolower(static_cast<unsigned char>(c)));
+    for (auto &c : r)
+        c = char(tolower(static_cast<unsigned char>(c)));
     return r;
 }
 
@@ -132,31 +138,35 @@ std::string mn(const char *m) { return chance(8) ? lower(m) : std::string(m); }
 
 std::string ktab(const std::string &label, const std::string &rest) {
     std::string s = label;
-    if (s.size() < 8) s.resize(8, ' ');
-    else s += ' ';
+    if (s.size() < 8)
+        s.resize(8, ' ');
+    else
+        s += ' ';
     return s + rest;
 }
 
 // A byte-sized immediate: (keld text, gas text).
-struct Expr { std::string k, g; };
+struct Expr {
+    std::string k, g;
+};
 
 Expr imm8() {
     switch (rnd(6)) {
-    case 0: {                                    // EQU constant, masked
+    case 0: {  // EQU constant, masked
         int i = rnd(NK);
-        return { fmt("K%d&0FFH", i), fmt("(K%d&0xff)", i) };
+        return {fmt("K%d&0FFH", i), fmt("(K%d&0xff)", i)};
     }
-    case 1: {                                    // a character constant
+    case 1: {  // a character constant
         char c = char('A' + rnd(26));
-        return { fmt("'%c'", c), fmt("%d", c) };
+        return {fmt("'%c'", c), fmt("%d", c)};
     }
     case 2: {
         int i = rnd(NK);
-        return { fmt("K%d>>8", i), fmt("(K%d>>8)", i) };
+        return {fmt("K%d>>8", i), fmt("(K%d>>8)", i)};
     }
     default: {
         uint32_t v = rnd(256);
-        return { knum(v, true), gnum(v) };
+        return {knum(v, true), gnum(v)};
     }
     }
 }
@@ -166,41 +176,41 @@ Expr imm16() {
     switch (rnd(10)) {
     case 0: {
         int i = rnd(NK);
-        return { fmt("K%d", i), fmt("K%d", i) };
+        return {fmt("K%d", i), fmt("K%d", i)};
     }
     case 1: {
         int i = rnd(NK);
         uint32_t c = rnd(4096);
-        return { fmt("K%d+%s", i, knum(c, false).c_str()), fmt("(K%d+%u)", i, c) };
+        return {fmt("K%d+%s", i, knum(c, false).c_str()), fmt("(K%d+%u)", i, c)};
     }
     case 2: {
         int i = rnd(NK), j = rnd(NK);
-        return { fmt("(K%d+K%d)/2", i, j), fmt("((K%d+K%d)/2)", i, j) };
+        return {fmt("(K%d+K%d)/2", i, j), fmt("((K%d+K%d)/2)", i, j)};
     }
     case 3: {
         int i = rnd(NK);
-        return { fmt("K%d*2-1", i), fmt("(K%d*2-1)", i) };
+        return {fmt("K%d*2-1", i), fmt("(K%d*2-1)", i)};
     }
     case 4: {
         int i = rnd(NK);
-        return { fmt("~K%d&0FFFFH", i), fmt("((~K%d)&0xffff)", i) };
+        return {fmt("~K%d&0FFFFH", i), fmt("((~K%d)&0xffff)", i)};
     }
-    case 5: {                                    // comparisons give 1 or 0
+    case 5: {  // comparisons give 1 or 0
         int i = rnd(NK), j = rnd(NK);
         uint32_t v = (kval[i] < kval[j]) + 100;
-        return { fmt("(K%d<K%d)+100", i, j), fmt("%u", v) };
+        return {fmt("(K%d<K%d)+100", i, j), fmt("%u", v)};
     }
-    case 6: {                                    // an address in the data area
+    case 6: {  // an address in the data area
         int i = rnd(NV);
-        return { fmt("V%d", i), fmt("V%d", i) };
+        return {fmt("V%d", i), fmt("V%d", i)};
     }
     case 7: {
         int i = rnd(NMSG);
-        return { fmt("MSG%d", i), fmt("MSG%d", i) };
+        return {fmt("MSG%d", i), fmt("MSG%d", i)};
     }
     default: {
         uint32_t v = rnd(65536);
-        return { knum(v, false), gnum(v) };
+        return {knum(v, false), gnum(v)};
     }
     }
 }
@@ -219,27 +229,26 @@ Expr addr() {
     switch (rnd(5)) {
     case 0: {
         int i = rnd(NPORT);
-        return { fmt("PORT%d", i), fmt("PORT%d", i) };
+        return {fmt("PORT%d", i), fmt("PORT%d", i)};
     }
     case 1: {
         int i = rnd(NV);
-        return { fmt("V%d+1", i), fmt("(V%d+1)", i) };
+        return {fmt("V%d+1", i), fmt("(V%d+1)", i)};
     }
     default: {
         int i = rnd(NV);
-        return { fmt("V%d", i), fmt("V%d", i) };
+        return {fmt("V%d", i), fmt("V%d", i)};
     }
     }
 }
 
-const char *reg8[] = { "AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH" };
-const char *reg16[] = { "AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI" };
+const char *reg8[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
+const char *reg16[] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
 
 // ---------------------------------------------------------------- strings
 
-const char *words[] = { "Hello", "world", "keld", "assembles", "fast", "bytes",
-                        "label", "table", "ready", "error", "disk", "done",
-                        "it's", "value", "line", "pass", "file" };
+const char *words[] = {"Hello", "world", "keld", "assembles", "fast",  "bytes", "label", "table", "ready",
+                       "error", "disk",  "done", "it's",      "value", "line",  "pass",  "file"};
 
 // A string of a few words. The keld text includes its delimiters; the gas
 // text is the body of an .ascii string. `n` gets the number of characters.
@@ -256,12 +265,16 @@ void mkstring(std::string &k, std::string &g, long &n) {
     g.clear();
     n = 0;
     for (char c : s) {
-        if (c == q) k += q;                      // doubled delimiter
+        if (c == q) k += q;  // doubled delimiter
         k += c;
         g += c;
         n++;
     }
-    if (tab) { k += "\\t!"; g += "\\t!"; n += 2; }
+    if (tab) {
+        k += "\\t!";
+        g += "\\t!";
+        n += 2;
+    }
     k += q;
 }
 
@@ -270,51 +283,50 @@ void mkstring(std::string &k, std::string &g, long &n) {
 void equs() {
     both("; Constants", "# Constants");
     for (int i = 0; i < NK; i++) {
-        if (i >= 8 && chance(30)) {              // defined from earlier ones
+        if (i >= 8 && chance(30)) {  // defined from earlier ones
             int j = rnd(i);
             uint32_t c = rnd(2000);
-            if (kval[j] + c > 32000) c = 0;      // keeps K*2-1 within a word
+            if (kval[j] + c > 32000) c = 0;  // keeps K*2-1 within a word
             kval[i] = kval[j] + c;
             both(ktab(fmt("K%d", i), fmt("%s K%d+%s", chance(10) ? "equ" : "EQU", j, knum(c, false).c_str())),
                  fmt(".equ K%d, K%d+%u", i, j, c));
         } else {
             kval[i] = 1 + rnd(30000);
-            both(ktab(fmt("K%d", i), "EQU " + knum(kval[i], false)),
-                 fmt(".equ K%d, %u", i, kval[i]));
+            both(ktab(fmt("K%d", i), "EQU " + knum(kval[i], false)), fmt(".equ K%d, %u", i, kval[i]));
         }
     }
     for (int i = 0; i < NPORT; i++) {
         portval[i] = 0x400 + 0x10 * i;
-        both(ktab(fmt("PORT%d", i), fmt("EQU %XH", portval[i])),
-             fmt(".equ PORT%d, 0x%x", i, portval[i]));
+        both(ktab(fmt("PORT%d", i), fmt("EQU %XH", portval[i])), fmt(".equ PORT%d, 0x%x", i, portval[i]));
     }
     both("", "");
 }
 
 // The macros: the name, the keld body, the gas body and the gas parameter
 // list. A replay takes the invocation line, the body lines and the ENDM line.
-struct Macro { const char *name; std::vector<std::string> kbody, gbody; const char *gparams; };
+struct Macro {
+    const char *name;
+    std::vector<std::string> kbody, gbody;
+    const char *gparams;
+};
 
 std::vector<Macro> macros = {
-    { "PUTC", { "MOV_AH 2", "MOV_DL ?1", "INT 21H" },
-              { "mov $2, %ah", "mov $\\ch, %dl", "int $0x21" }, "ch" },
-    { "PRINT", { "MOV_DX ?1", "MOV_AH 9", "INT 21H" },
-               { "mov $\\msg, %dx", "mov $9, %ah", "int $0x21" }, "msg" },
-    { "SAVE3", { "PUSH_AX", "PUSH_BX", "PUSH_CX" },
-               { "push %ax", "push %bx", "push %cx" }, "" },
-    { "REST3", { "POP_CX", "POP_BX", "POP_AX" },
-               { "pop %cx", "pop %bx", "pop %ax" }, "" },
-    { "SETW", { "MOV_AX ?1", "ST_AX ?2" },
-              { "mov $\\val, %ax", "mov %ax, \\adr" }, "val, adr" },
+    {"PUTC", {"MOV_AH 2", "MOV_DL ?1", "INT 21H"}, {"mov $2, %ah", "mov $\\ch, %dl", "int $0x21"}, "ch"},
+    {"PRINT", {"MOV_DX ?1", "MOV_AH 9", "INT 21H"}, {"mov $\\msg, %dx", "mov $9, %ah", "int $0x21"}, "msg"},
+    {"SAVE3", {"PUSH_AX", "PUSH_BX", "PUSH_CX"}, {"push %ax", "push %bx", "push %cx"}, ""},
+    {"REST3", {"POP_CX", "POP_BX", "POP_AX"}, {"pop %cx", "pop %bx", "pop %ax"}, ""},
+    {"SETW", {"MOV_AX ?1", "ST_AX ?2"}, {"mov $\\val, %ax", "mov %ax, \\adr"}, "val, adr"},
     // Local labels: @1 and @2 get fresh numbers in each replay; the gas
     // version is given the same numbers as arguments.
-    { "WAITL", { "MOV_CX ?1", "W@1:    DEC_CX", "JMP X@2", "JMP W@1", "X@2:    NOP" },
-               { "mov $\\cnt, %cx", "W_\\a: dec %cx", "{disp16} jmp X_\\b", "{disp16} jmp W_\\a", "X_\\b: nop" },
-               "cnt, a, b" },
+    {"WAITL",
+     {"MOV_CX ?1", "W@1:    DEC_CX", "JMP X@2", "JMP W@1", "X@2:    NOP"},
+     {"mov $\\cnt, %cx", "W_\\a: dec %cx", "{disp16} jmp X_\\b", "{disp16} jmp W_\\a", "X_\\b: nop"},
+     "cnt, a, b"},
     // Ten parameters; ?0 is the tenth.
-    { "TENB", { "DB ?1,?2,?3,?4,?5,?6,?7,?8,?9,?0" },
-              { ".byte \\p1,\\p2,\\p3,\\p4,\\p5,\\p6,\\p7,\\p8,\\p9,\\p10" },
-              "p1,p2,p3,p4,p5,p6,p7,p8,p9,p10" },
+    {"TENB",
+     {"DB ?1,?2,?3,?4,?5,?6,?7,?8,?9,?0"},
+     {".byte \\p1,\\p2,\\p3,\\p4,\\p5,\\p6,\\p7,\\p8,\\p9,\\p10"},
+     "p1,p2,p3,p4,p5,p6,p7,p8,p9,p10"},
 };
 
 void defmacros() {
@@ -335,36 +347,51 @@ void defmacros() {
 void invoke(const std::string &label) {
     int which = rnd(100);
     int m;
-    if (which < 25) m = 0;
-    else if (which < 40) m = 1;
-    else if (which < 55) m = 2;
-    else if (which < 70) m = 3;
-    else if (which < 85) m = 4;
-    else if (which < 95) m = 5;
-    else m = 6;
+    if (which < 25)
+        m = 0;
+    else if (which < 40)
+        m = 1;
+    else if (which < 55)
+        m = 2;
+    else if (which < 70)
+        m = 3;
+    else if (which < 85)
+        m = 4;
+    else if (which < 95)
+        m = 5;
+    else
+        m = 6;
     const Macro &mac = macros[m];
     std::string kargs, gargs;
     long bytes = 0;
     switch (m) {
-    case 0: {                                    // PUTC c
+    case 0: {  // PUTC c
         int r = rnd(3);
         char c = char('a' + rnd(26));
-        if (r == 0) { kargs = fmt("\"'%c'\"", c); gargs = fmt("%d", c); }
-        else if (r == 1) { kargs = fmt("%XH", unsigned(c)); gargs = fmt("0x%x", c); }
-        else { int i = rnd(NK); kargs = fmt("K%d&7FH", i); gargs = fmt("(K%d&0x7f)", i); }
+        if (r == 0) {
+            kargs = fmt("\"'%c'\"", c);
+            gargs = fmt("%d", c);
+        } else if (r == 1) {
+            kargs = fmt("%XH", unsigned(c));
+            gargs = fmt("0x%x", c);
+        } else {
+            int i = rnd(NK);
+            kargs = fmt("K%d&7FH", i);
+            gargs = fmt("(K%d&0x7f)", i);
+        }
         bytes = 6;
         break;
     }
     case 1: {
         int i = rnd(NMSG);
-        kargs = fmt("MSG%d", i); gargs = fmt("MSG%d", i);
+        kargs = fmt("MSG%d", i);
+        gargs = fmt("MSG%d", i);
         bytes = 7;
         break;
     }
-    case 2: case 3:
-        bytes = 3;
-        break;
-    case 4: {                                    // SETW value , address
+    case 2:
+    case 3: bytes = 3; break;
+    case 4: {  // SETW value , address
         Expr v = imm16();
         Expr a = addr();
         kargs = v.k + (chance(30) ? " , " : ",") + a.k;
@@ -383,7 +410,10 @@ void invoke(const std::string &label) {
     case 6:
         for (int i = 0; i < 10; i++) {
             uint32_t v = rnd(256);
-            if (i) { kargs += ","; gargs += ","; }
+            if (i) {
+                kargs += ",";
+                gargs += ",";
+            }
             kargs += knum(v, true);
             gargs += gnum(v);
         }
@@ -393,7 +423,7 @@ void invoke(const std::string &label) {
     std::string kl = label.empty() ? "" : label + ":";
     both(ktab(kl, kargs.empty() ? mac.name : std::string(mac.name) + " " + kargs),
          (label.empty() ? "" : label + ": ") + mac.name + (gargs.empty() ? "" : " " + gargs), bytes);
-    o.lines += long(mac.kbody.size()) + 1;       // body lines and ENDM
+    o.lines += long(mac.kbody.size()) + 1;  // body lines and ENDM
     o.calls++;
 }
 
@@ -405,7 +435,7 @@ void statement() {
     std::string label;
     if (chance(22)) {
         label = fmt("L%ld", o.labels++);
-        if (chance(40)) {                        // a label on a line of its own
+        if (chance(40)) {  // a label on a line of its own
             both(label + ":", label + ":");
             return;
         }
@@ -415,19 +445,19 @@ void statement() {
     int r = rnd(1000);
     std::string k, g;
     long bytes = 0;
-    if (r < 110) {                               // byte register, immediate
+    if (r < 110) {  // byte register, immediate
         int i = rnd(8);
         Expr e = imm8();
         k = mn(fmt("MOV_%s", reg8[i]).c_str()) + " " + e.k;
         g = fmt("mov $%s, %%%s", e.g.c_str(), lower(reg8[i]).c_str());
         bytes = 2;
-    } else if (r < 230) {                        // word register, immediate
+    } else if (r < 230) {  // word register, immediate
         int i = rnd(8);
         Expr e = imm16();
         k = mn(fmt("MOV_%s", reg16[i]).c_str()) + " " + e.k;
         g = fmt("mov $%s, %%%s", e.g.c_str(), lower(reg16[i]).c_str());
         bytes = 3;
-    } else if (r < 250) {                        // label difference, forward or back
+    } else if (r < 250) {  // label difference, forward or back
         long a = o.labels > 0 ? o.labels - 1 - rnd(o.labels < 20 ? o.labels : 20) : 0;
         long b = o.labels + 1 + rnd(20);
         k = mn("MOV_CX") + fmt(" %cL%ld%c-L%ld", FWD, b, FWD, a);
@@ -444,18 +474,22 @@ void statement() {
         k = mn("JMP") + " " + t;
         g = "{disp16} jmp " + t;
         bytes = 3;
-    } else if (r < 510) {                        // loads and stores
+    } else if (r < 510) {  // loads and stores
         Expr a = addr();
         int w = rnd(4);
-        const char *m[] = { "LD_AL", "LD_AX", "ST_AL", "ST_AX" };
+        const char *m[] = {"LD_AL", "LD_AX", "ST_AL", "ST_AX"};
         k = mn(m[w]) + " " + a.k;
-        if (w == 0) g = "mov " + a.g + ", %al";
-        else if (w == 1) g = "mov " + a.g + ", %ax";
-        else if (w == 2) g = "mov %al, " + a.g;
-        else g = "mov %ax, " + a.g;
+        if (w == 0)
+            g = "mov " + a.g + ", %al";
+        else if (w == 1)
+            g = "mov " + a.g + ", %ax";
+        else if (w == 2)
+            g = "mov %al, " + a.g;
+        else
+            g = "mov %ax, " + a.g;
         bytes = 3;
     } else if (r < 540) {
-        static const int ints[] = { 0x10, 0x16, 0x21, 0x21, 0x21, 0x20, 0x2F, 0x33, 0x1A };
+        static const int ints[] = {0x10, 0x16, 0x21, 0x21, 0x21, 0x20, 0x2F, 0x33, 0x1A};
         int n = ints[rnd(9)];
         k = mn("INT") + " " + knum(n, false);
         g = fmt("int $0x%x", n);
@@ -473,39 +507,43 @@ void statement() {
         g = fmt("%s %%%s", inc ? "inc" : "dec", lower(reg16[i]).c_str());
         bytes = 1;
     } else if (r < 720) {
-        static const char *ops[] = { "ADD", "OR", "AND", "SUB", "XOR", "CMP", "TEST" };
+        static const char *ops[] = {"ADD", "OR", "AND", "SUB", "XOR", "CMP", "TEST"};
         int i = rnd(7);
         Expr e = imm8();
         k = mn(fmt("%s_AL", ops[i]).c_str()) + " " + e.k;
         g = fmt("%s $%s, %%al", lower(ops[i]).c_str(), e.g.c_str());
         bytes = 2;
     } else if (r < 760) {
-        static const char *ops[] = { "NOP", "HLT", "CLC", "STC", "CLI", "STI", "CLD", "STD",
-                                     "PUSHF", "POPF", "CBW", "CWD", "MOVSB", "STOSB",
-                                     "STOSW", "LODSB", "LODSW" };
+        static const char *ops[] = {"NOP",  "HLT", "CLC", "STC",   "CLI",   "STI",   "CLD",   "STD",  "PUSHF",
+                                    "POPF", "CBW", "CWD", "MOVSB", "STOSB", "STOSW", "LODSB", "LODSW"};
         const char *op = ops[rnd(17)];
         k = mn(op);
         g = lower(op);
         bytes = 1;
     } else if (r < 775) {
-        static const char *xr[] = { "CX", "DX", "BX" };
+        static const char *xr[] = {"CX", "DX", "BX"};
         int i = rnd(3);
         k = mn(fmt("XCHG_AX_%s", xr[i]).c_str());
         g = fmt("xchg %%%s, %%ax", lower(xr[i]).c_str());
         bytes = 1;
     } else if (r < 790) {
         uint32_t p = rnd(256);
-        if (chance(50)) { k = mn("IN_AL") + " " + knum(p, true); g = fmt("in $%u, %%al", p); }
-        else { k = mn("OUT_AL") + " " + knum(p, true); g = fmt("out %%al, $%u", p); }
+        if (chance(50)) {
+            k = mn("IN_AL") + " " + knum(p, true);
+            g = fmt("in $%u, %%al", p);
+        } else {
+            k = mn("OUT_AL") + " " + knum(p, true);
+            g = fmt("out %%al, $%u", p);
+        }
         bytes = 2;
     } else if (r < 820) {
         k = mn("RET");
         g = "ret";
         bytes = 1;
-    } else if (r < 880) {                        // a macro invocation
+    } else if (r < 880) {  // a macro invocation
         invoke(label);
         return;
-    } else if (r < 900) {                        // bytes: a string and numbers
+    } else if (r < 900) {  // bytes: a string and numbers
         std::string ks, gs;
         long n;
         mkstring(ks, gs, n);
@@ -513,23 +551,42 @@ void statement() {
         k = (chance(10) ? "db " : "DB ") + ks + ",0DH,0AH," + knum(a, true);
         g = ".ascii \"" + gs + "\"; .byte 13,10," + gnum(a);
         bytes = n + 3;
-    } else if (r < 915) {                        // words
+    } else if (r < 915) {  // words
         int cnt = 1 + rnd(4);
         k = "DW ";
         g = ".word ";
         for (int i = 0; i < cnt; i++) {
-            if (i) { k += ", "; g += ", "; }
+            if (i) {
+                k += ", ";
+                g += ", ";
+            }
             int w = rnd(5);
-            if (w == 0) { int v = rnd(NV); k += fmt("V%d", v); g += fmt("V%d", v); }
-            else if (w == 1) { int v = rnd(NK); k += fmt("K%d", v); g += fmt("K%d", v); }
-            else if (w == 2) { k += "-1"; g += "-1"; }
-            else if (w == 3 && o.labels > 2) {
+            if (w == 0) {
+                int v = rnd(NV);
+                k += fmt("V%d", v);
+                g += fmt("V%d", v);
+            } else if (w == 1) {
+                int v = rnd(NK);
+                k += fmt("K%d", v);
+                g += fmt("K%d", v);
+            } else if (w == 2) {
+                k += "-1";
+                g += "-1";
+            } else if (w == 3 && o.labels > 2) {
                 k += fmt("L%ld-L%ld", o.labels - 1, o.labels - 2);
                 g += fmt("L%ld-L%ld", o.labels - 1, o.labels - 2);
-            } else { uint32_t v = rnd(65536); k += knum(v, false); g += gnum(v); }
+            } else {
+                uint32_t v = rnd(65536);
+                k += knum(v, false);
+                g += gnum(v);
+            }
             bytes += 2;
         }
-        if (chance(15)) { k += ",\"OK\""; g += ", 79, 75"; bytes += 4; }
+        if (chance(15)) {
+            k += ",\"OK\"";
+            g += ", 79, 75";
+            bytes += 4;
+        }
     } else if (r < 922) {
         uint32_t v = rnd32();
         k = fmt("DL %XH", v);
@@ -541,22 +598,24 @@ void statement() {
         k = fmt("DS %u", n);
         g = fmt(".skip %u", n);
         bytes = n;
-    } else if (r < 940 && label.empty()) {       // SET: redefined, then used
+    } else if (r < 940 && label.empty()) {  // SET: redefined, then used
         uint32_t v = rnd(60000);
         both(ktab("CNT", fmt("SET %u", v)), fmt(".set CNT, %u", v));
         k = mn("MOV_BX") + " CNT+1";
         g = "mov $(CNT+1), %bx";
         bytes = 3;
-    } else if (r < 975 && label.empty()) {       // a comment line, or an empty one
-        if (chance(80)) both(fmt("; block %ld", o.labels), fmt("# block %ld", o.labels));
-        else both("", "");
+    } else if (r < 975 && label.empty()) {  // a comment line, or an empty one
+        if (chance(80))
+            both(fmt("; block %ld", o.labels), fmt("# block %ld", o.labels));
+        else
+            both("", "");
         return;
     } else {
         k = mn("NOP");
         g = "nop";
         bytes = 1;
     }
-    if (chance(6)) {                             // a comment after the statement
+    if (chance(6)) {  // a comment after the statement
         k += "          ; note";
         g += "          # note";
     }
@@ -588,9 +647,12 @@ std::string fixfwd(const std::string &s, long last) {
     std::string r;
     r.reserve(s.size());
     for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] != FWD) { r += s[i]; continue; }
+        if (s[i] != FWD) {
+            r += s[i];
+            continue;
+        }
         size_t j = s.find(FWD, i + 1);
-        long n = atol(s.c_str() + i + 2);        // after "\x01L"
+        long n = atol(s.c_str() + i + 2);  // after "\x01L"
         if (n > last) n = last;
         r += fmt("L%ld", n);
         i = j;
@@ -600,7 +662,10 @@ std::string fixfwd(const std::string &s, long last) {
 
 bool writefile(const std::string &path, const std::string &text) {
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) { perror(path.c_str()); return false; }
+    if (!f) {
+        perror(path.c_str());
+        return false;
+    }
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     if (fclose(f) != 0) ok = false;
     if (!ok) fprintf(stderr, "benchtool: cannot write %s\n", path.c_str());
@@ -619,7 +684,7 @@ int generate(long target, const std::string &dir) {
     // Leave room for the last label and END.
     while (o.lines + MAXSTMT < target - 2)
         statement();
-    while (o.lines < target - 2) {               // fill up with one-line statements
+    while (o.lines < target - 2) {  // fill up with one-line statements
         both("        NOP", "    nop", 1);
     }
     std::string last = fmt("L%ld", o.labels++);
@@ -632,8 +697,7 @@ int generate(long target, const std::string &dir) {
         fprintf(stderr, "benchtool: produced %ld lines for %ld\n", o.lines, target);
         return 1;
     }
-    if (!writefile(dir + "/PROG.ASM", o.keld) || !writefile(dir + "/gas.s", o.gas))
-        return 1;
+    if (!writefile(dir + "/PROG.ASM", o.keld) || !writefile(dir + "/gas.s", o.gas)) return 1;
     std::string info = fmt("%ld %ld %ld %ld %ld\n", o.lines, o.srclines, o.labels, o.calls, o.bytes);
     return writefile(dir + "/info", info) ? 0 : 1;
 }
@@ -651,17 +715,25 @@ double now() {
 double timed(const std::string &dir, std::vector<char *> &argv) {
     double t0 = now();
     pid_t pid = fork();
-    if (pid < 0) { perror("fork"); return -1; }
+    if (pid < 0) {
+        perror("fork");
+        return -1;
+    }
     if (pid == 0) {
         int fd = open("/dev/null", O_RDWR);
         if (fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        dup2(fd, 0); dup2(fd, 1); dup2(fd, 2);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     int st = 0;
     while (waitpid(pid, &st, 0) < 0)
-        if (errno != EINTR) { perror("waitpid"); return -1; }
+        if (errno != EINTR) {
+            perror("waitpid");
+            return -1;
+        }
     double t = now() - t0;
     if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
         fprintf(stderr, "benchtool: %s ended with status %d\n", argv[0],
@@ -685,8 +757,10 @@ int timecmd(int argc, char **argv) {
     std::vector<char *> a, b;
     int i = 4;
     if (strcmp(argv[i], "--") != 0) return 2;
-    for (i++; i < argc && strcmp(argv[i], "--") != 0; i++) a.push_back(argv[i]);
-    for (i++; i < argc; i++) b.push_back(argv[i]);
+    for (i++; i < argc && strcmp(argv[i], "--") != 0; i++)
+        a.push_back(argv[i]);
+    for (i++; i < argc; i++)
+        b.push_back(argv[i]);
     if (a.empty() || b.empty() || runs < 1) return 2;
     a.push_back(nullptr);
     b.push_back(nullptr);
@@ -699,9 +773,11 @@ int timecmd(int argc, char **argv) {
         tb.push_back(y);
     }
     printf("A");
-    for (double t : ta) printf(" %.6f", t);
+    for (double t : ta)
+        printf(" %.6f", t);
     printf("\nB");
-    for (double t : tb) printf(" %.6f", t);
+    for (double t : tb)
+        printf(" %.6f", t);
     printf("\nmedian %.6f %.6f\n", median(ta), median(tb));
     return 0;
 }
@@ -711,7 +787,10 @@ int timecmd(int argc, char **argv) {
 int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "gen") == 0) {
         long n = atol(argv[2]);
-        if (n < 1000) { fprintf(stderr, "benchtool: at least 1000 lines\n"); return 2; }
+        if (n < 1000) {
+            fprintf(stderr, "benchtool: at least 1000 lines\n");
+            return 2;
+        }
         return generate(n, argv[3]);
     }
     if (argc >= 2 && strcmp(argv[1], "time") == 0) {

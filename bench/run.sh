@@ -30,8 +30,8 @@ sizes=${SIZES:-20000 100000 200000}
 
 die() { echo "bench: $*" >&2; exit 2; }
 
-for tool in as objcopy g++ cmp; do
-    command -v "$tool" >/dev/null 2>&1 || die "'$tool' is not installed (GNU binutils and g++ are needed)"
+for prog in as objcopy g++ cmp; do
+    command -v "$prog" >/dev/null 2>&1 || die "'$prog' is not installed (GNU binutils and g++ are needed)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/keld-bench.XXXXXX") || die "no temporary directory"
@@ -48,14 +48,19 @@ else
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" >"$log" 2>&1 || { cat "$log" >&2; die "cmake could not configure $build"; }
     fi
-    cmake --build "$build" --target keld -j8 >>"$log" 2>&1 || { tail -30 "$log" >&2; die "keld does not build in $build"; }
+    cmake --build "$build" --target keld benchtool -j8 >>"$log" 2>&1 || { tail -30 "$log" >&2; die "keld does not build in $build"; }
     keld=$build/keld
+    helper=$build/benchtool
 fi
 [ -x "$keld" ] || die "no keld program at $keld"
 keld=$(cd "$(dirname "$keld")" && pwd)/$(basename "$keld")
 
-g++ -O2 -std=c++17 -o "$work/benchtool" "$here/benchtool.cpp" || die "the benchmark helper does not build"
-tool=$work/benchtool
+# With a keld of its own, the helper is built here (CMake builds it otherwise).
+if [ -z "${helper:-}" ]; then
+    g++ -O2 -std=c++17 -Wall -Wextra -o "$work/benchtool" "$here/benchtool.cpp" || die "the benchmark helper does not build"
+    helper=$work/benchtool
+fi
+tool=$helper
 
 # keld's line errors: its standard output without the progress lines.
 keld_errors() {

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const char* const names[] = {"INTER.PRO", "A.ASM", "B.ASM", "C.ASM", "D.ASM"};
     clear_dir();
-    for (std::size_t i = 0; i < parts.size(); ++i) write_file(names[i], parts[i]);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        write_file(names[i], parts[i]);
 
     int nsources = ((flags >> 1) & 3) + 1;
     for (int listing = 0; listing < 2; ++listing) {
@@ -87,9 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (flags & 1) args.push_back("-C");
         if (listing) args.push_back("-L");
         args.push_back("OUT.OBJ");
-        for (int i = 0; i < nsources; ++i) args.push_back(names[i + 1]);
+        for (int i = 0; i < nsources; ++i)
+            args.push_back(names[i + 1]);
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
         argv.push_back(nullptr);
         keld_main(static_cast<int>(args.size()), argv.data());
     }

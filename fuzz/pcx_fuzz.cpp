@@ -67,7 +67,8 @@ Expected reference(const std::uint8_t* file, std::size_t length) {
     int cells = static_cast<std::int16_t>(static_cast<std::uint16_t>(xmax + 1)) / 8;
     if (cells > 40) cells = 40;
     int bands = 0;
-    for (int y = 0; y < ymax; y += 8) ++bands;
+    for (int y = 0; y < ymax; y += 8)
+        ++bands;
     if (bpl <= 0) return e;
     if (static_cast<long>(ymax) * bpl > 16384) return e;
     if (cells <= 0 || bands <= 0) {
@@ -156,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char a0[] = "pcxconv", a1[] = "IN.PCX", a2[] = "OUT.PAT", a3[] = "c";
         char* argv[] = {a0, a1, a2, a3, nullptr};
         const int status = pcx::pcxconv_main(4, argv);
-        check(status == pcx::PCX_OK || status == pcx::PCX_BAD_INPUT, "pcxconv ends with an unexpected status");
+        check(status == pcx::PCX_OK || status == pcx::PCX_BAD_INPUT,
+              "pcxconv ends with an unexpected status");
         struct stat st;
         const bool written = stat("OUT.PAT", &st) == 0;
         check(written == (status == pcx::PCX_OK), "output file and status disagree");
@@ -176,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The escape byte.
     long count[256] = {0};
-    for (int i = 0; i < n; ++i) ++count[pcx::pattern_buffer[i]];
+    for (int i = 0; i < n; ++i)
+        ++count[pcx::pattern_buffer[i]];
     const std::uint8_t escape = pcx::choose_escape(pcx::pattern_buffer, n);
     check(escape != 0xFF, "FF chosen as the escape byte");
     for (int v = 0; v < 0xFF; ++v)
@@ -214,7 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(pcx::screen_pixel(x, y) == lit, "screen_pixel");
         }
         const std::uint8_t* right = pcx::cga_screen + (y & 1) * 0x2000L + (y >> 1) * 80L + 40;
-        for (int b = 0; b < 40; ++b) check(right[b] == 0, "a pixel in the right half of the screen");
+        for (int b = 0; b < 40; ++b)
+            check(right[b] == 0, "a pixel in the right half of the screen");
     }
     // The terminal rendering stays within the columns and rows asked for.
     const int cols = 1 + data[size / 2] % 200, rows = 1 + data[size / 3] % 80;

@@ -29,8 +29,8 @@ void format_time(const std::tm& t, char* out, std::size_t size) {
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     int wday = (t.tm_wday >= 0 && t.tm_wday < 7) ? t.tm_wday : 0;
     int mon = (t.tm_mon >= 0 && t.tm_mon < 12) ? t.tm_mon : 0;
-    std::snprintf(out, size, "%s %s %02d %02d:%02d:%02d %4d", days[wday], months[mon],
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+    std::snprintf(out, size, "%s %s %02d %02d:%02d:%02d %4d", days[wday], months[mon], t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec, t.tm_year + 1900);
 }
 
 }  // namespace dos

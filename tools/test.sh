@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test: once in the normal build, once
-# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# built with AddressSanitizer and UndefinedBehaviorSanitizer. Missing build
+# dependencies are installed first where that can be done (tools/deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/deps.sh
+keld_build_deps || exit 1
 jobs=$(nproc)
 for variant in normal sanitize; do
   dir=build
@@ -14,6 +17,8 @@ for variant in normal sanitize; do
   echo "== $variant build ($dir)"
   cmake -S . -B "$dir" "${flags[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  # LeakSanitizer is on in the sanitizer build; tools/lsan.supp names the
+  # allocations that are meant to live until the process ends.
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done

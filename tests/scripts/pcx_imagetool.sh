@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A 320x240 black-and-white picture made by a common image tool (netpbm's
-# pbmtopcx or ppmtopcx, else ImageMagick) converts to the 9600-byte pattern
+# ppmtopcx or pbmtopcx, else ImageMagick) converts to the 9600-byte pattern
 # that the cell rule gives, and its packed form verifies and expands to it.
 #
 # usage: pcx_imagetool.sh BINDIR SRCDIR        (exit 0 pass, 77 skip)
@@ -44,10 +44,12 @@ with open("pic.pbm", "wb") as f:
 EOF
 
 tool=""
-if command -v pbmtopcx >/dev/null 2>&1; then
-  tool="netpbm pbmtopcx"; pbmtopcx pic.pbm > PIC.PCX 2>/dev/null
-elif command -v ppmtopcx >/dev/null 2>&1; then
+# First the manuals' command, `ppmtopcx pic.pbm > PIC.PCX` (Debian's netpbm
+# has no pbmtopcx; older netpbm releases had one).
+if command -v ppmtopcx >/dev/null 2>&1; then
   tool="netpbm ppmtopcx"; ppmtopcx pic.pbm > PIC.PCX 2>/dev/null
+elif command -v pbmtopcx >/dev/null 2>&1; then
+  tool="netpbm pbmtopcx"; pbmtopcx pic.pbm > PIC.PCX 2>/dev/null
 else
   # ImageMagick's convert (or magick); a convert that is not ImageMagick's
   # does not count. ImageMagick writes a 1-bit PCX only for a palette image,
@@ -59,7 +61,7 @@ else
   done
 fi
 if [ -z "$tool" ]; then
-  echo "skip: no image tool that writes PCX (netpbm's pbmtopcx/ppmtopcx or ImageMagick; apt-get install netpbm)"
+  echo "skip: no image tool that writes PCX (netpbm's ppmtopcx/pbmtopcx or ImageMagick; apt-get install netpbm)"
   exit 77
 fi
 echo "picture made by $tool"

@@ -29,6 +29,17 @@ declare -A number=([TERM]=15 [INT]=2 [HUP]=1)
 mkfifo pause || exit 77
 exec 3<> pause
 delay() { read -r -t "$1" -u 3 _; }
+# Waits (with builtins only) until the job $1 runs pcxconv itself: a signal
+# that came earlier would reach the shell forked for the job, which may still
+# hold this script's exit trap, and would not test the program anyway.
+started() {
+  local n
+  for ((n = 0; n < 200000; n++)); do
+    [ /proc/$1/exe -ef "$pcxconv" ] && return 0
+    kill -0 "$1" 2> /dev/null || return 1
+  done
+  return 1
+}
 
 # One run's time, to spread the signals over it.
 start=$(date +%s%N)
@@ -50,7 +61,7 @@ for ((i = 0; i < runs && fail == 0; i++)); do
   cp raw.want OUT
   "${start_run[@]}" "$pcxconv" BLACK.PCX OUT c > /dev/null 2>&1 < /dev/null &
   pid=$!
-  delay "$(printf '0.%06d' $((run_us * (i % 50) / 40)))"
+  started "$pid" && delay "$(printf '0.%06d' $((run_us * (i % 50) / 40)))"
   kill -s "$sig" "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null
   status=$?
@@ -65,7 +76,7 @@ for ((i = 0; i < runs / 5 && fail == 0; i++)); do
   cp raw.want OUT
   "${start_run[@]}" "$pcxconv" --to-pcx packed.want OUT > /dev/null 2>&1 < /dev/null &
   pid=$!
-  delay "$(printf '0.%06d' $((run_us * (i % 50) / 40)))"
+  started "$pid" && delay "$(printf '0.%06d' $((run_us * (i % 50) / 40)))"
   kill -s "$sig" "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null
   check_run "--to-pcx $i, SIG$sig" $? "$sig" raw.want pcx.want

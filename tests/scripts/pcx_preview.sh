@@ -14,15 +14,7 @@ braille=$'\xe2[\xa0-\xa3][\x80-\xbf]'
 full=$'\xe2\xa3\xbf'  # U+28FF, all eight dots
 bindir=$(cd "$1" && pwd)
 srcdir=$(cd "$2" && pwd)
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "skip: tmux is not installed (apt-get install tmux)"; exit 77
-fi
-work=$(mktemp -d)
-sock="pcxconv-test-$$"
-t() { LC_ALL=C.UTF-8 tmux -u -L "$sock" -f /dev/null "$@"; }
-# The server's socket file, removed with the server at the end.
-socket_file() { t display -p '#{socket_path}' 2>/dev/null; }
-trap 'sf=$(socket_file); t kill-server 2>/dev/null; [ -n "$sf" ] && rm -f "$sf"; rm -rf "$work"' EXIT
+source "$(dirname "$0")/tmux.bash"
 cp "$srcdir/examples/DEMO.PCX" "$work/"
 
 fail=0

@@ -14,6 +14,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "encode.h"
 #include "listing.h"
 #include "object.h"
@@ -25,7 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int RANGE = 0x0400;  // "! Range Error  "
+constexpr int RANGE = ERR_RANGE;
 
 const char PROFILE[] =
     "NOP  00 01 00 ;\n"
@@ -128,7 +129,7 @@ TEST_F(EncodeTest, EveryOperandKind) {
          0},
         {"SKIP 1,2,3", 0, {0x30, 0x01}, 0},  // the kind-0 operand uses a unit
         {"TWO 1,,3", 0, {0x40, 0x01, 0x00}, 0},
-        {"TWO 7,8,)", 0, {0x40, 0x07, 0x08}, 0x0004},  // the dropped operand is evaluated
+        {"TWO 7,8,)", 0, {0x40, 0x07, 0x08}, ERR_EXPRESSION},  // the dropped operand is evaluated
         {"FIVE 1,2,3,0102H,0A0B0C0DH", 0, {0x60, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A}, 0},
         {"L: LDI 7", 0, {0x3E, 0x07}, 0},
         {"NOP EQU 5", 0, {0x00}, 0},  // the mnemonic comes before SET and EQU
@@ -175,24 +176,18 @@ TEST_F(EncodeTest, EmittersListAndWriteTheirItems) {
     list = 1;
     iloc = 0x55;
     loc = 0x10;
-    field = 0x234;
-    genabs(2);
+    genabs(0x234, 2);
     EXPECT_EQ(loc, 0x12);
     EXPECT_EQ(iloc, 0x55);  // genabs leaves iloc alone
-    EXPECT_EQ(field, 0);
-    EXPECT_EQ(item, 0);
     EXPECT_EQ(emitted(), (Bytes{0x34, 0x02}));
 
-    field = 0x10234;
-    genrel(4);
+    genrel(0x10234, 4);
     EXPECT_EQ(loc, 0x16);
     EXPECT_EQ(iloc, 0x16);
-    EXPECT_EQ(item, 1);
     EXPECT_EQ(emitted(), (Bytes{0x34, 0x02, 0x01, 0x00}));
 
     ccnt = 0;  // a fresh code field: the group is not moved to a new line
-    field = (std::int32_t)0xFFFF8001u;
-    genrel(2);
+    genrel((std::int32_t)0xFFFF8001u, 2);
     EXPECT_EQ(emitted(), (Bytes{0x01, 0x80}));
     EXPECT_EQ(listed(), "3402 34020100' 0180' ");
 }

@@ -10,6 +10,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "encode.h"
 #include "expr.h"
 #include "scanner.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int BADNUM = 0x0002, BADEXP = 0x0004, REDEF = 0x0020, RELOC = 0x0080,
-              UNDEF = 0x0100;
+constexpr int BADNUM = ERR_NUMBER, BADEXP = ERR_EXPRESSION, REDEF = ERR_REDEFINED,
+              RELOC = ERR_RELOCATION, UNDEF = ERR_UNDEFINED;
 constexpr std::int32_t HERE = 0x100;  // what "$" yields in these tests
 
 struct Case {
@@ -291,6 +292,34 @@ TEST_F(ExprTest, OperandsEndAtCommas) {
     EXPECT_EQ(expr(&value, &type), 1);  // and the next operand is empty
     EXPECT_EQ(value, 0);
     EXPECT_EQ(lerr, 0);
+}
+
+// A failure inside parentheses does not stop the scan before the ")": it
+// is still looked for and taken when it follows, so the next operand is read
+// from behind whatever token stopped the expression.
+TEST_F(ExprTest, AFailureInsideParenthesesStillTakesTheClosingOne) {
+    struct {
+        const char* text;
+        std::int32_t second;  // the next operand, read where the first one stopped
+        int second_result;
+        int second_errors;
+    } cases[] = {
+        {"($/1 * 3),0", 3, 1, BADEXP},    // "*" stays pending: the next one reads "3),0"
+        {"(($/1) + 2),0", 2, 1, BADEXP},  // the inner ")" is taken, "+" stays pending
+        {"(($/1)),7", 0, 1, 0},           // both are taken; the comma after them stays
+                                          // unread, so the next operand is empty
+    };
+    for (const auto& c : cases) {
+        std::string where = std::string("\"") + c.text + "\"";
+        EXPECT_EQ(eval(c.text), 0) << where;  // "$/1" is against the relocation rule
+        EXPECT_EQ(value, HERE) << where;
+        EXPECT_EQ(type, 0) << where;
+        EXPECT_EQ(lerr, BADEXP) << where;
+        lerr = 0;
+        EXPECT_EQ(expr(&value, &type), c.second_result) << where;
+        EXPECT_EQ(value, c.second) << where;
+        EXPECT_EQ(lerr, c.second_errors) << where;
+    }
 }
 
 TEST_F(ExprTest, UndefinedNames) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver.h"
+#include "state.h"
 #include "encode.h"
 #include "includes.h"
 #include "listing.h"
@@ -51,11 +52,9 @@ protected:
     };
     void statement(const char* src, std::initializer_list<Group> groups) {
         set_line(src);
-        part1 = 0;
         begline();
         for (const Group& g : groups) {
-            field = g.value;
-            listcode(g.sz, g.suff);
+            listcode(g.value, g.sz, g.suff);
             loc += g.sz;
         }
         endline();

@@ -11,10 +11,29 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "macros.h"
+#include "numbers.h"
 #include "scanner.h"
 
 namespace {
+
+// mtfind by a walk along the entries' links from the first entry, with
+// fldcmp: the same result as mtfind, at a cost that grows with the number
+// of definitions. For checks of the buffer's entries.
+int mtfind_linear() {
+    if (atend(static_cast<unsigned char>(*lp)) || !mtfirst) return 0;
+    for (std::uint8_t* e = mtfirst;;) {
+        const char* name = reinterpret_cast<const char*>(e + 4);
+        if (fldcmp(lp, name) == 0) {
+            mtptr = e + 4 + std::strlen(name) + 1;
+            return 1;
+        }
+        std::int32_t link = getint(e);
+        if (link == 0) return 0;
+        e = mt + link;
+    }
+}
 
 class MacroTest : public ::testing::Test {
 protected:
@@ -28,11 +47,8 @@ protected:
     }
     // A fresh zero-filled buffer of `size` bytes, laid out as pass1 does.
     void alloc(std::size_t size) {
-        std::free(mt);
-        mt = static_cast<std::uint8_t*>(std::calloc(1, size));
-        ASSERT_NE(mt, nullptr);
-        mtnext = mt;
-        mtend = mt + size - 256;
+        ASSERT_TRUE(macros_alloc(size));
+        ASSERT_EQ(mtend, mt + size - 256);
     }
     void set_line(const std::string& s) {
         std::strncpy(line, s.c_str(), sizeof line - 1);
@@ -43,7 +59,7 @@ protected:
         set_line(s);
         lp = getsym(line, 0);
         int mop = macop();
-        if (mop == 0 && gotnam) {
+        if (mop == MAC_NONE && gotnam) {
             lp = skip(1, line);
             mop = macop();
         }
@@ -51,12 +67,12 @@ protected:
     }
     // Records a definition in pass 1: the MACRO line, the body and ENDM.
     void define(const std::string& head, const std::vector<std::string>& body) {
-        ASSERT_EQ(classify(head), 9) << head;
+        ASSERT_EQ(classify(head), MAC_MACRO) << head;
         newmac();
         defmode = 1;
         for (const std::string& b : body) {
             int mop = classify(b);
-            if (mop == 10) defmode = 0;
+            if (mop == MAC_ENDM) defmode = 0;
             putmac();
         }
         ASSERT_EQ(defmode, 0) << "definition not closed";
@@ -65,7 +81,7 @@ protected:
     // substituted, up to and without the ENDM line.
     std::vector<std::string> invoke(const std::string& call) {
         std::vector<std::string> lines;
-        if (classify(call) != 11) {
+        if (classify(call) != MAC_CALL) {
             ADD_FAILURE() << "not an invocation: " << call;
             return lines;
         }
@@ -73,7 +89,7 @@ protected:
         putparm();
         for (int guard = 0; guard < 100; ++guard) {
             getmac();
-            if (classify(line) == 10) {
+            if (classify(line) == MAC_ENDM) {
                 expmode = 0;
                 return lines;
             }
@@ -133,28 +149,28 @@ TEST_F(MacroTest, EntriesAreLinkedInTheBufferAndFoundByIndex) {
 
 TEST_F(MacroTest, ClassificationOfTheFirstAndSecondField) {
     define("M MACRO", {" ENDM\n"});
-    EXPECT_EQ(classify(" ENDM\n"), 10);
-    EXPECT_EQ(classify("x endm\n"), 10);
-    EXPECT_EQ(classify(" MACRO\n"), 9);
-    EXPECT_EQ(classify(" m 1,2\n"), 11);
-    EXPECT_EQ(classify("m\n"), 11);
-    EXPECT_EQ(classify("L: M\n"), 11);
-    EXPECT_EQ(classify(" M,1\n"), 0);
-    EXPECT_EQ(classify(" ENDMX\n"), 0);
+    EXPECT_EQ(classify(" ENDM\n"), MAC_ENDM);
+    EXPECT_EQ(classify("x endm\n"), MAC_ENDM);
+    EXPECT_EQ(classify(" MACRO\n"), MAC_MACRO);
+    EXPECT_EQ(classify(" m 1,2\n"), MAC_CALL);
+    EXPECT_EQ(classify("m\n"), MAC_CALL);
+    EXPECT_EQ(classify("L: M\n"), MAC_CALL);
+    EXPECT_EQ(classify(" M,1\n"), MAC_NONE);
+    EXPECT_EQ(classify(" ENDMX\n"), MAC_NONE);
     expmode = 1;
-    EXPECT_EQ(classify(" M\n"), 0);  // no invocation inside a replay
+    EXPECT_EQ(classify(" M\n"), MAC_NONE);  // no invocation inside a replay
     expmode = 0;
     defmode = 1;
-    EXPECT_EQ(classify(" M\n"), 0);
+    EXPECT_EQ(classify(" M\n"), MAC_NONE);
 }
 
 TEST_F(MacroTest, MacroLineWithoutAPlainNameMakesNoEntry) {
     for (const char* head : {" MACRO\n", "L: MACRO\n", "A-B MACRO\n"}) {
         lerr = 0;
-        ASSERT_EQ(classify(head), 9) << head;
+        ASSERT_EQ(classify(head), MAC_MACRO) << head;
         std::uint8_t* before = mtnext;
         newmac();
-        EXPECT_EQ(lerr, 0x40) << head;
+        EXPECT_EQ(lerr, ERR_SYMBOL) << head;
         EXPECT_EQ(mtnext, before) << head;
         EXPECT_EQ(mtprev, nullptr) << head;
     }
@@ -189,12 +205,12 @@ TEST_F(MacroTest, ParameterCollection) {
         {" P x'y'z\n", {"xyz"}, 0},
         {" P 'open\n", {"open"}, 0},
         {" P 1,2,3,4,5,6,7,8,9,10\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0},
-        {" P 1,2,3,4,5,6,7,8,9,10,11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0x200},
+        {" P 1,2,3,4,5,6,7,8,9,10,11\n", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, ERR_PARAMETER},
         {"L: P ,first\n", {"first"}, 0},  // one comma after the name is stepped over
     };
     for (const Case& c : cases) {
         lerr = 0;
-        ASSERT_EQ(classify(c.call), 11) << c.call;
+        ASSERT_EQ(classify(c.call), MAC_CALL) << c.call;
         for (int k = 0; k < 10; ++k) mlnbr[k] = 7;
         putparm();
         for (int k = 0; k < 10; ++k) {

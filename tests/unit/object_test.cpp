@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "state.h"
 #include "encode.h"
 #include "image.h"
 #include "object.h"
@@ -87,33 +88,21 @@ TEST_F(ObjectTest, EveryItemCode) {
         int result;
     };
     const Case cases[] = {
-        {0, 0x1234, "", {0x34}, 1},
-        {1, 0x12345678, "", {0x78, 0x56}, 1},
-        {2, 0x0102, "", {0x02, 0x01}, 1},
-        {3, 0x0102, "", {0x02, 0x01}, 1},
-        {4, 0, "ABC", {0x05, 'A', 'B', 'C'}, 1},
-        {5, 0, "ABCDEFGHIJ", Bytes{0x0A} + text_bytes("ABCDEFGH"), 1},
-        {6, 0, "PROG", Bytes{0x08} + text_bytes("PROG"), 1},
-        {7, 0, "", {0x02}, 1},
-        {8, 0, "X", {0x03, 'X'}, 1},
-        {9, 0x10203, "E", {0x03, 0x02, 0x05, 'E'}, 1},
-        {10, (std::int32_t)0xFFFF1234u, "EXTERNAL1", Bytes{0x34, 0x12, 0x0C} + text_bytes("EXTERNAL"), 1},
-        {11, 4, "START", Bytes{0x04, 0x00, 0x09} + text_bytes("START"), 1},
-        {12, 0xABCD, "", {0xCD, 0xAB}, 1},
-        {16, 0xABCD, "", {0xCD, 0xAB}, 1},
-        {17, 0x12345678, "", {0x78, 0x56, 0x34, 0x12}, 1},
-        {18, 0x10005, "", {0x05, 0x00}, 1},
-        {19, 0x1234, "ABC", {}, 1},
+        {OBJ_BYTE, 0x1234, "", {0x34}, 1},
+        {OBJ_WORD, 0x12345678, "", {0x78, 0x56}, 1},
+        {OBJ_PROGNAME, 0, "PROG", Bytes{0x08} + text_bytes("PROG"), 1},
+        {OBJ_EXTERNAL, (std::int32_t)0xFFFF1234u, "EXTERNAL1", Bytes{0x34, 0x12, 0x0C} + text_bytes("EXTERNAL"), 1},
+        {OBJ_ENTRY, 4, "START", Bytes{0x04, 0x00, 0x09} + text_bytes("START"), 1},
+        {OBJ_SIZE, 0x12345678, "", {0x78, 0x56, 0x34, 0x12}, 1},
+        {OBJ_START, 0x10005, "", {0x05, 0x00}, 1},
+        {OBJ_END, 0x1234, "ABC", {}, 1},
         {20, 0x1234, "ABC", {}, 0},
         {-1, 0x1234, "ABC", {}, 0},
         {1000, 0x1234, "ABC", {}, 0},
     };
     for (const Case& c : cases) {
         open_object();
-        item = c.item;
-        field = c.field;
-        std::snprintf(symbol, sizeof symbol, "%s", c.symbol);
-        EXPECT_EQ(putrel(), c.result) << "item " << c.item;
+        EXPECT_EQ(putrel(c.item, c.field, c.symbol), c.result) << "item " << c.item;
         ASSERT_EQ(object_flush(), 1);
         EXPECT_EQ(file_bytes("T.OBJ"), c.bytes) << "item " << c.item;
         ::close(rel_handle);
@@ -141,7 +130,6 @@ TEST_F(ObjectTest, NameRecordFromTheObjectFileName) {
         open_object();
         std::snprintf(objfn, sizeof objfn, "%s", c.objfn);
         putname();
-        putent();  // writes nothing
         object_flush();
         EXPECT_EQ(file_bytes("T.OBJ"), c.bytes) << c.objfn;
         ::close(rel_handle);
@@ -158,16 +146,11 @@ TEST_F(ObjectTest, WholeFileWithAnEntryLabel) {
     define("START", 4, 0xC5);
     loc = 16;  // the size pass 1 counted
     putname();
-    putent();
     putsz();
     loc = 0;
-    for (int i = 0; i < 16; ++i) {
-        field = 0xA0 + i;
-        genabs(1);
-    }
+    for (int i = 0; i < 16; ++i) genabs(0xA0 + i, 1);
     putexs();
-    endv = 4;
-    putend();
+    putend(4);
     ASSERT_EQ(object_flush(), 1);
     Bytes code;
     for (int i = 0; i < 16; ++i) code.push_back((std::uint8_t)(0xA0 + i));
@@ -198,7 +181,7 @@ TEST_F(ObjectTest, SymbolRecordsInFileOrder) {
 TEST_F(ObjectTest, NoEntryAndNoStartAddress) {
     open_object();
     putexs();
-    putend();
+    putend(0);
     object_flush();
     EXPECT_EQ(file_bytes("T.OBJ"), (Bytes{0x00, 0x00}));
 }
@@ -216,22 +199,18 @@ TEST_F(ObjectTest, WriteErrorOncePerFailedByte) {
         int messages;
     };
     const Case cases[] = {
-        {0, "", 1},      // one byte
-        {1, "", 1},      // putfld stops after its first byte
-        {17, "", 1},     // putfld32 too
-        {6, "AB", 2},    // the length byte, then the first character
-        {6, "", 1},      // only the length byte
-        {4, "XYZ", 2},
-        {10, "NAME", 1}, // the name record follows only a written value
-        {19, "", 0},
+        {OBJ_BYTE, "", 1},      // one byte
+        {OBJ_WORD, "", 1},      // a 16-bit field stops after its first byte
+        {OBJ_SIZE, "", 1},      // the 32-bit field too
+        {OBJ_PROGNAME, "AB", 2},  // the length byte, then the first character
+        {OBJ_PROGNAME, "", 1},  // only the length byte
+        {OBJ_EXTERNAL, "NAME", 1},  // the name record follows only a written value
+        {OBJ_END, "", 0},
     };
     for (const Case& c : cases) {
         std::rewind(lst_);
         ASSERT_EQ(::ftruncate(fileno(lst_), 0), 0);
-        item = c.item;
-        field = 0x1234;
-        std::snprintf(symbol, sizeof symbol, "%s", c.symbol);
-        putrel();
+        putrel(c.item, 0x1234, c.symbol);
         EXPECT_EQ(object_flush(), c.messages ? 0 : 1) << "item " << c.item;
         EXPECT_EQ(count_errors(listed()), c.messages) << "item " << c.item;
         EXPECT_EQ(listed().size(), WRITE_ERROR.size() * c.messages) << "item " << c.item;
@@ -251,13 +230,13 @@ TEST_F(ObjectTest, WriteErrorInsideAnItem) {
         std::size_t size;  // bytes that reached the file
     };
     const Case cases[] = {
-        {3, 2, 17, "", 1, 3},          // the second byte of the size fails
-        {4, 2, 1, "", 0, 4},           // written whole right up to the limit
-        {5, 2, 11, "ABCD", 1, 5},      // value and length byte out, 'A' fails
-        {4, 2, 11, "ABCD", 2, 4},      // the length byte fails; 'A' needs only the value
-        {3, 2, 11, "ABCD", 1, 3},      // the value's high byte fails: no name record
-        {65535, 65535, 17, "", 1, 65535},  // the first byte of the size fails at a refill
-        {65536, 65535, 17, "", 1, 65536},  // the second one does, in the next filling
+        {3, 2, OBJ_SIZE, "", 1, 3},          // the second byte of the size fails
+        {4, 2, OBJ_WORD, "", 0, 4},          // written whole right up to the limit
+        {5, 2, OBJ_ENTRY, "ABCD", 1, 5},     // value and length byte out, 'A' fails
+        {4, 2, OBJ_ENTRY, "ABCD", 2, 4},     // the length byte fails; 'A' needs only the value
+        {3, 2, OBJ_ENTRY, "ABCD", 1, 3},     // the value's high byte fails: no name record
+        {65535, 65535, OBJ_SIZE, "", 1, 65535},  // the first byte of the size fails at a refill
+        {65536, 65535, OBJ_SIZE, "", 1, 65536},  // the second one does, in the next filling
     };
     for (const Case& c : cases) {
         object_reset();
@@ -267,11 +246,8 @@ TEST_F(ObjectTest, WriteErrorInsideAnItem) {
         std::string out;
         {
             FileSizeLimit limit(c.limit);
-            for (int i = 0; i < c.lead; ++i) putbits(i, 8);
-            item = c.item;
-            field = 0x01020304;
-            std::snprintf(symbol, sizeof symbol, "%s", c.symbol);
-            putrel();
+            for (int i = 0; i < c.lead; ++i) putrel(OBJ_BYTE, i);
+            putrel(c.item, 0x01020304, c.symbol);
             object_flush();
         }
         out = listed();

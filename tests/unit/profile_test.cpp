@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "state.h"
 #include "profile.h"
 #include "test_support.h"
 

@@ -9,6 +9,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "scanner.h"
 
 namespace {
@@ -224,10 +225,10 @@ TEST_F(ScannerTest, GetsymStoresHighBytesSignExtended) {
 
 TEST_F(ScannerTest, TokenCodesOfEveryOperator) {
     set_line("| ^ & == != <= >= < > >> << + - * / % ~ ! ( ) $ LAB 5 , \x9c");
-    for (int want = 1; want <= 24; ++want) EXPECT_EQ(next_code(), want) << "token " << want;
+    for (int want = T_OR; want <= T_END; ++want) EXPECT_EQ(next_code(), want) << "token " << want;
     ct = 0;  // the end token stays pending; a new expression clears it
-    EXPECT_EQ(next_code(), 25);
-    EXPECT_EQ(next_code(), 24);
+    EXPECT_EQ(next_code(), T_SWAP);
+    EXPECT_EQ(next_code(), T_END);
 }
 
 TEST_F(ScannerTest, TokenSequences) {
@@ -236,24 +237,24 @@ TEST_F(ScannerTest, TokenSequences) {
         std::vector<int> codes;  // up to and including the end token, or a 0 for no token
         int ep_after;            // offset of ep after the last code
     } cases[] = {
-        {"1,2", {23, 24}, 2},
-        {"5\n", {23, 24}, 2},  // the line feed is stepped over as a blank
-        {"5 ;c", {23, 24}, 2},
-        {"$FOO", {21, 22, 24}, 4},
-        {"<<=", {11, 0}, 2},     // a lone "=" is no token
+        {"1,2", {T_NUM, T_END}, 2},
+        {"5\n", {T_NUM, T_END}, 2},  // the line feed is stepped over as a blank
+        {"5 ;c", {T_NUM, T_END}, 2},
+        {"$FOO", {T_LOC, T_NAME, T_END}, 4},
+        {"<<=", {T_SHL, 0}, 2},     // a lone "=" is no token
         {"=5", {0}, 0},
         {"= =", {0}, 0},
-        {"< =", {8, 0}, 2},     // no blank inside "<="
-        {"!!=", {18, 5, 24}, 3},
-        {">>>", {10, 9, 24}, 3},
-        {"0x1F", {23, 22, 24}, 4},
-        {"X#+Y##", {22, 12, 22, 24}, 6},
-        {"  (\t1 )", {19, 23, 20, 24}, 7},
-        {"'A'+\"B\"", {23, 12, 23, 24}, 7},
-        {"A\x80", {22, 0}, 1},
+        {"< =", {T_LT, 0}, 2},     // no blank inside "<="
+        {"!!=", {T_LNOT, T_NE, T_END}, 3},
+        {">>>", {T_SHR, T_GT, T_END}, 3},
+        {"0x1F", {T_NUM, T_NAME, T_END}, 4},
+        {"X#+Y##", {T_NAME, T_ADD, T_NAME, T_END}, 6},
+        {"  (\t1 )", {T_LPAR, T_NUM, T_RPAR, T_END}, 7},
+        {"'A'+\"B\"", {T_NUM, T_ADD, T_NUM, T_END}, 7},
+        {"A\x80", {T_NAME, 0}, 1},
         {"\x01", {0}, 0},
-        {"", {24}, 0},
-        {";x", {24}, 0},
+        {"", {T_END}, 0},
+        {";x", {T_END}, 0},
     };
     for (const Case& c : cases) {
         set_line(c.text);
@@ -266,28 +267,28 @@ TEST_F(ScannerTest, TokenSequences) {
 
 TEST_F(ScannerTest, TokenLeavesMismatchPendingAndKeepsEndToken) {
     set_line("A+1");
-    EXPECT_EQ(token(23), 0);  // a name is pending, not a number
-    EXPECT_EQ(ct, 22);
-    EXPECT_EQ(token(21), 0);
-    EXPECT_EQ(token(22), 1);
+    EXPECT_EQ(token(T_NUM), 0);  // a name is pending, not a number
+    EXPECT_EQ(ct, T_NAME);
+    EXPECT_EQ(token(T_LOC), 0);
+    EXPECT_EQ(token(T_NAME), 1);
     EXPECT_EQ(ct, 0);
     EXPECT_EQ(name(), "A");
-    EXPECT_EQ(token(12), 1);
-    EXPECT_EQ(token(23), 1);
+    EXPECT_EQ(token(T_ADD), 1);
+    EXPECT_EQ(token(T_NUM), 1);
     EXPECT_EQ(number, 1);
     // The end token, once reached, satisfies every request for it and no
     // other, without moving ep.
     const char* end = ep;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(token(24), 1);
-        EXPECT_EQ(token(22), 0);
-        EXPECT_EQ(ct, 24);
+        EXPECT_EQ(token(T_END), 1);
+        EXPECT_EQ(token(T_NAME), 0);
+        EXPECT_EQ(ct, T_END);
     }
     EXPECT_EQ(ep, end);
 
     // With nothing readable, every call fails and ep stays on the culprit.
     set_line("\x90rest");
-    for (int want : {22, 23, 24, 0}) {
+    for (int want : std::initializer_list<int>{T_NAME, T_NUM, T_END, 0}) {
         EXPECT_EQ(token(want), 0);
         EXPECT_EQ(ct, 0);
         EXPECT_EQ(ep, line);
@@ -296,10 +297,10 @@ TEST_F(ScannerTest, TokenLeavesMismatchPendingAndKeepsEndToken) {
 
 TEST_F(ScannerTest, TokenNameFlags) {
     set_line("X# y");
-    EXPECT_EQ(token(22), 1);
+    EXPECT_EQ(token(T_NAME), 1);
     EXPECT_EQ(name(), "X");
     EXPECT_EQ(gotxr, 1);
-    EXPECT_EQ(token(22), 1);
+    EXPECT_EQ(token(T_NAME), 1);
     EXPECT_EQ(name(), "Y");
     EXPECT_EQ(gotxr, 0);
 }
@@ -362,22 +363,22 @@ TEST_F(ScannerTest, GetnumRadixesAndSuffixes) {
             if (c.count > 0) {
                 EXPECT_EQ(number, c.value) << where;
             }
-            EXPECT_EQ((lerr & 0x0002) != 0, c.bad) << where;
-            EXPECT_EQ(lerr & ~0x0002, 0) << where;
+            EXPECT_EQ((lerr & ERR_NUMBER) != 0, c.bad) << where;
+            EXPECT_EQ(lerr & ~ERR_NUMBER, 0) << where;
         }
     }
 }
 
 TEST_F(ScannerTest, BadNumberTokenIsStillConsumed) {
     set_line("12A+19Q");
-    EXPECT_EQ(token(23), 1);
+    EXPECT_EQ(token(T_NUM), 1);
     EXPECT_EQ(number, 12);
     EXPECT_EQ(ep - line, 3);
-    EXPECT_EQ(lerr, 0x0002);
-    EXPECT_EQ(token(12), 1);
-    EXPECT_EQ(token(23), 1);
+    EXPECT_EQ(lerr, ERR_NUMBER);
+    EXPECT_EQ(token(T_ADD), 1);
+    EXPECT_EQ(token(T_NUM), 1);
     EXPECT_EQ(number, 1);
-    EXPECT_EQ(token(24), 1);
+    EXPECT_EQ(token(T_END), 1);
 }
 
 TEST_F(ScannerTest, LongInputStaysInBounds) {
@@ -388,7 +389,7 @@ TEST_F(ScannerTest, LongInputStaysInBounds) {
     d.push_back(0);
     lerr = 0;
     EXPECT_EQ(getnum(d.data()), 5000);
-    EXPECT_EQ(lerr, 0x0002);  // a decimal constant this long overflows
+    EXPECT_EQ(lerr, ERR_NUMBER);  // a decimal constant this long overflows
 
     std::string longname(5000, 'N');
     std::vector<char> nbuf(longname.begin(), longname.end());

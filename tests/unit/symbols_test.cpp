@@ -15,6 +15,7 @@
 
 #include "diagnostics.h"
 #include "driver.h"
+#include "state.h"
 #include "scanner.h"
 #include "symbols.h"
 #include "test_support.h"
@@ -62,7 +63,6 @@ protected:
 TEST_F(SymbolFileTest, FirstLookupFindsNothingAndCreatesNoFile) {
     name("START");
     EXPECT_EQ(stfind(), 0);
-    EXPECT_EQ(stptr, st);
     symbols_flush();
     EXPECT_FALSE(std::filesystem::exists("keldsym.sym"));
 }
@@ -74,8 +74,7 @@ TEST_F(SymbolFileTest, RecordsInCreationOrderLittleEndian) {
     define("COUNT", 7, 0x10);  // updated in place
     name("START");             // a high flag byte reaches the file as it is
     ASSERT_EQ(stfind(), 1);
-    lbl_flag = 0x1234;
-    stupdate();
+    stupdate(lbl_offset, lbl_value, 0x1234);
     symbols_flush();
 
     Bytes want;
@@ -99,11 +98,9 @@ TEST_F(SymbolFileTest, LookupSetsTheLabelVariablesAndTheCurrentSymbol) {
     EXPECT_EQ(cur_value(), -5);
     EXPECT_EQ(cur_flags(), 0xA5);  // the current symbol keeps the low byte
 
-    // A failed lookup changes nothing but stptr.
-    stptr = nullptr;
+    // A failed lookup changes nothing.
     name("C");
     EXPECT_EQ(stfind(), 0);
-    EXPECT_EQ(stptr, st);
     EXPECT_EQ(lbl_value, -5);
     EXPECT_EQ(lbl_flag, 0x1A5);
     EXPECT_EQ(lbl_offset, 39);
@@ -126,9 +123,7 @@ TEST_F(SymbolFileTest, AppendLeavesValueFlagsAndCurrentSymbolAlone) {
     EXPECT_EQ(lbl_value, 0);
     EXPECT_EQ(lbl_flag, 0);
     EXPECT_EQ(cur_flags(), 0);
-    lbl_value = 3;
-    lbl_flag = 0x20;
-    EXPECT_EQ(stupdate(), 1);
+    EXPECT_EQ(stupdate(lbl_offset, 3, 0x20), 1);
     EXPECT_EQ(cur_value(), 3);
     EXPECT_EQ(cur_flags(), 0x20);
 }
@@ -162,15 +157,9 @@ TEST_F(SymbolFileTest, CaseRule) {
 
 TEST_F(SymbolFileTest, FirstRecordOfANameWins) {
     name("X");
-    addsym();
-    lbl_value = 1;
-    lbl_flag = 0x20;
-    stupdate();
+    stupdate(addsym(), 1, 0x20);
     name("X");
-    addsym();  // a second record of the same name
-    lbl_value = 2;
-    lbl_flag = 0x20;
-    stupdate();
+    stupdate(addsym(), 2, 0x20);  // a second record of the same name
     name("X");
     ASSERT_EQ(stfind(), 1);
     EXPECT_EQ(lbl_offset, 0);
@@ -188,10 +177,7 @@ TEST_F(SymbolFileTest, NameBytesAsTheScannerLeftThem) {
     stsym[0] = (signed char)0xE9;
     stsym[1] = 'x';
     stsym[2] = 0;
-    addsym();
-    lbl_value = 9;
-    lbl_flag = 0x40;
-    stupdate();
+    stupdate(addsym(), 9, 0x40);
     stsym[1] = 'X';
     ASSERT_EQ(stfind(), 1);
     stsym[0] = (signed char)0xC9;
@@ -219,8 +205,7 @@ TEST_F(SymbolFileTest, ManySymbolsAndLateUpdates) {
         name(s.c_str());
         ASSERT_EQ(stfind(), 1) << s;
         ASSERT_EQ(lbl_offset, 39 * i);
-        lbl_flag = (std::uint16_t)(lbl_flag | 0x80);
-        stupdate();
+        stupdate(lbl_offset, lbl_value, (std::uint16_t)(lbl_flag | 0x80));
         want[i] = record(("L" + std::to_string(i)).c_str(), i * 3, 0xC1);
         if (i % 7 == 0) define("COUNTER", i, 0x10);
     }
@@ -245,8 +230,7 @@ TEST_F(SymbolFileTest, FileThatCannotBeCreatedIsFull) {
 }
 
 TEST_F(SymbolFileTest, UpdateWithoutAFileIsCorrupted) {
-    lbl_offset = 0;
-    EXPECT_EQ(exit_status([] { stupdate(); }), EXIT_FATAL);
+    EXPECT_EQ(exit_status([] { stupdate(0, 0, 0); }), EXIT_FATAL);
     EXPECT_EQ(listed(), "! Symbol Table Corrupted");
 }
 
@@ -276,8 +260,7 @@ TEST_F(SymbolFileTest, UpdatesBeyondAFileSizeLimitStopTheRun) {
         status = exit_status([] {
             name("S30");
             ASSERT_EQ(stfind(), 1);
-            lbl_flag = 0xC1;
-            stupdate();
+            stupdate(lbl_offset, lbl_value, 0xC1);
             symbols_flush();
         });
     }

@@ -20,8 +20,10 @@
 #include <system_error>
 #include <vector>
 
+#include "diagnostics.h"
 #include "driver.h"
 #include "scanner.h"
+#include "state.h"
 #include "symbols.h"
 
 namespace testsupport {
@@ -157,9 +159,9 @@ private:
 
 // ---- assembler state ----
 
-// A zero-filled current symbol record in `st`, as pass 1 allocates it
-// (keld_reset frees it).
-inline void alloc_symbol_record() { st = static_cast<std::uint8_t*>(std::calloc(1, 38)); }
+// A zero-filled current symbol record, as pass 1 allocates it (keld_reset
+// frees it).
+inline void alloc_symbol_record() { ASSERT_TRUE(symbols_alloc()); }
 
 // A temporary file in the place of the listing stream. open() makes a new
 // one and points stdlst at it; text() reads back all written so far; the
@@ -203,9 +205,7 @@ inline void set_stsym(const char* s) {
 inline void define_symbol(const char* s, std::int32_t value, std::uint16_t flags) {
     set_stsym(s);
     if (!stfind()) addsym();
-    lbl_value = value;
-    lbl_flag = flags;
-    stupdate();
+    stupdate(lbl_offset, value, flags);
 }
 
 // Runs f and returns the status of the KeldExit it throws, or -1.

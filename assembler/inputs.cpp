@@ -1,0 +1,121 @@
+// The files a run reads, and the make rule of them.
+#include "inputs.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "diagnostics.h"
+#include "dosfs.h"
+#include "options.h"
+#include "origin.h"
+#include "outfile.h"
+
+namespace {
+
+struct State {
+    std::vector<std::string> read;  // in the order first read
+    std::unordered_set<std::string> seen;
+};
+State s;
+
+// Whether the names of opened files are wanted at all: a run without
+// --deps and --error-format=gnu does not spend the lookups.
+bool names_wanted() { return !options().deps.empty() || options().gnu_errors; }
+
+// Opens `name` as fopen_file does; on success `path` is the name as opened.
+std::FILE* open_as(const std::string& name, const char* mode, std::string* path) {
+    std::FILE* f = dos::fopen_file(name.c_str(), mode);
+    if (f && names_wanted()) *path = dos::resolve(name);
+    return f;
+}
+
+// `name` from the current directory, else from the include directories
+// when it is relative.
+std::FILE* open_searched(const char* name, const char* mode, std::string* path) {
+    if (std::FILE* f = open_as(name, mode, path)) return f;
+    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') return nullptr;
+    for (const std::string& dir : options().include_dirs) {
+        std::string joined = dir;
+        if (joined.back() != '/' && joined.back() != '\\') joined += '/';
+        joined += name;
+        if (std::FILE* f = open_as(joined, mode, path)) return f;
+    }
+    return nullptr;
+}
+
+// A name as make reads it in a rule: blanks and '#' escaped with a
+// backslash, '$' doubled.
+std::string for_make(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '#') out += '\\';
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void note_input(const std::string& path) {
+    if (path.empty() || !s.seen.insert(path).second) return;
+    s.read.push_back(path);
+}
+
+std::FILE* open_source(const char* name) {
+    std::string path;
+    origin_no_source();
+    std::FILE* f = open_as(name, "r", &path);
+    if (f && names_wanted()) {
+        note_input(path);
+        origin_enter_source(path);
+    }
+    return f;
+}
+
+std::FILE* open_include(const char* name) {
+    std::string path;
+    std::FILE* f = open_searched(name, "r", &path);
+    if (f && names_wanted()) {
+        note_input(path);
+        origin_enter_include(path);
+    }
+    return f;
+}
+
+std::FILE* open_binary_include(const char* name) {
+    std::string path;
+    std::FILE* f = open_searched(name, "rb", &path);
+    if (f && names_wanted()) note_input(path);
+    return f;
+}
+
+bool write_whole_file(const char* name, const std::string& text) {
+    dos::OutFile out;
+    int fd = out.open(name);
+    if (fd < 0) return false;
+    if (!dos::write_all(fd, text.data(), text.size())) return false;
+    return out.commit();
+}
+
+void cannot_write(const char* name) {
+    std::fprintf(stderr, "! Can't write %s\n", name);
+    keld_exit(EXIT_ERRORS);
+}
+
+void write_deps(const char* image) {
+    const std::string& file = options().deps;
+    if (file.empty()) return;
+    std::string rule = for_make(dos::resolve(image)) + ":";
+    for (const std::string& in : s.read)
+        rule += " " + for_make(in);
+    rule += "\n";
+    for (const std::string& in : s.read)
+        rule += for_make(in) + ":\n";
+    if (!write_whole_file(file.c_str(), rule)) {
+        dos::remove(image);
+        cannot_write(file.c_str());
+    }
+}
+
+void inputs_reset() { s = State(); }

@@ -1,0 +1,37 @@
+// The files a run reads: command-line sources, include and binary-include
+// files (looked for in the --include-dir directories when the current
+// directory has no such file) and the profile; the list of them as opened,
+// and the make rule of --deps that names them.
+#ifndef ASSEMBLER_INPUTS_H
+#define ASSEMBLER_INPUTS_H
+
+#include <cstdio>
+#include <string>
+
+// The command-line source `name`, opened as text; nullptr when it is no
+// regular file.
+std::FILE* open_source(const char* name);
+// The include file `name`, opened as text: from the current directory, else,
+// for a relative name, from each --include-dir in order; nullptr when none
+// has it. It becomes the file being read (origin.h).
+std::FILE* open_include(const char* name);
+// The same for a binary-include file, opened in binary mode.
+std::FILE* open_binary_include(const char* name);
+// Notes a file the run read under `path` (the profile).
+void note_input(const std::string& path);
+
+// With --deps=FILE, after the image `image` is written: the rule
+// "IMAGE: INPUT..." and a rule "INPUT:" for every input, into FILE. When
+// FILE cannot be written, the image is removed and the run ends with
+// "! Can't write FILE" and status 1.
+void write_deps(const char* image);
+
+// Writes `text` into the file `name` through a temporary file renamed when
+// complete; false when that fails (the file is then as it was).
+bool write_whole_file(const char* name, const std::string& text);
+// "! Can't write NAME" on stderr and the end of the run with status 1.
+[[noreturn]] void cannot_write(const char* name);
+
+void inputs_reset();
+
+#endif

@@ -1,0 +1,17 @@
+// Which profile a run reads (INTER.PRO by the search rule, or the file of
+// --profile), and --check-profile, which reports what loading it skipped.
+#ifndef ASSEMBLER_PROFCHECK_H
+#define ASSEMBLER_PROFCHECK_H
+
+// Loads the run's profile. Without --profile a missing INTER.PRO is silent
+// (no instruction is known); a --profile file that cannot be opened ends the
+// run with "! Can't open profile FILE", status 7.
+void load_profile();
+
+// --check-profile: loads the profile, writes "FILE:LINE: warning: REASON"
+// on stderr for every line it skipped, stopped at or that has no effect,
+// then "FILE: N instructions" on stdout. Returns the status: 0 without
+// warnings, 1 with warnings, 7 when there is no profile.
+int check_profile();
+
+#endif

@@ -1,0 +1,8 @@
+	MACRO	; no name
+	DB	1
+	ENDM
+OK	MACRO
+	DB	4
+	ENDM
+	OK
+	END

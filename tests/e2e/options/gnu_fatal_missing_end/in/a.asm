@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE B.INC
+ END

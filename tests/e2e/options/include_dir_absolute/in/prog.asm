@@ -1,0 +1,2 @@
+ INCLUDE /nonexistent-keld-dir/X.INC
+ END

@@ -1,0 +1,3 @@
+ NOP
+ MVI_A 9
+ END

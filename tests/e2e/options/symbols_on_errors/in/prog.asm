@@ -1,0 +1,4 @@
+Top: NOP
+ JMP Top
+ JMP top
+ END
