@@ -201,7 +201,7 @@ bool write_png_rows(PngSink* sink, std::uint8_t (*rows)[SCREEN_CELLS]) {
 bool write_png(int fd, const std::uint8_t* pattern, long* written, std::string* why) {
     // In 1-bit greyscale a set bit is white: the lit dots, as pattern_row()
     // gives them.
-    static std::uint8_t rows[SCREEN_HEIGHT][SCREEN_CELLS];
+    std::uint8_t rows[SCREEN_HEIGHT][SCREEN_CELLS];
     for (int y = 0; y < SCREEN_HEIGHT; y++) pattern_row(pattern, y, rows[y]);
     PngSink sink{fd, 0, 0, ""};
     bool ok = write_png_rows(&sink, rows);
