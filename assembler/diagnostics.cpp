@@ -12,7 +12,7 @@ namespace {
 const char* const MESSAGES[] = {
     "! Bad Number  ",           "! Bad Expression  ", "! Bad Label  ",        "! Bad Operation  ",
     "! Redundant Definition  ", "! Bad Symbol  ",     "! Relocation Error  ", "! Undefined Symbol  ",
-    "! Bad parameter  ",        "! Range Error  ",
+    "! Bad parameter  ",        "! Range Error  ",    "! Phase Error  ",
 };
 
 void (*console_flush)() = nullptr;
@@ -40,6 +40,7 @@ void relerr() { lerr |= ERR_RELOCATION; }
 void underr() { lerr |= ERR_UNDEFINED; }
 void parerr() { lerr |= ERR_PARAMETER; }
 void rngerr() { lerr |= ERR_RANGE; }
+void phserr() { lerr |= ERR_PHASE; }
 
 void gripe() {
     if (lerr == 0) return;

@@ -36,6 +36,7 @@ enum LineError {
     ERR_UNDEFINED = 0x0100,   // "! Undefined Symbol  "
     ERR_PARAMETER = 0x0200,   // "! Bad parameter  "
     ERR_RANGE = 0x0400,       // "! Range Error  "
+    ERR_PHASE = 0x0800,       // "! Phase Error  "
 };
 
 void numerr();  // ERR_NUMBER
@@ -48,6 +49,7 @@ void relerr();  // ERR_RELOCATION
 void underr();  // ERR_UNDEFINED
 void parerr();  // ERR_PARAMETER
 void rngerr();  // ERR_RANGE
+void phserr();  // ERR_PHASE: pass 2 placed a label, or ended, elsewhere than pass 1
 
 // Prints the line's errors (pass 2 only) and sets `err`.
 void gripe();

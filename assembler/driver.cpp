@@ -8,7 +8,9 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "clock.h"
 #include "diagnostics.h"
+#include "dirlock.h"
 #include "dosfs.h"
 #include "encode.h"
 #include "gnuerr.h"
@@ -21,6 +23,7 @@
 #include "object.h"
 #include "options.h"
 #include "origin.h"
+#include "outfile.h"
 #include "profcheck.h"
 #include "profile.h"
 #include "scanner.h"
@@ -112,6 +115,23 @@ bool exit_registered = false;
 // Set once a listing that did not reach its file has been reported.
 bool listing_failure_reported = false;
 
+// The lock on the current directory, held from before the symbol file is
+// removed until the run's files are closed: runs that share the directory
+// (and so keldsym.sym) take turns.
+dos::DirLock dirlock;
+
+// The object file's place in the interrupt handler's list while pass 2
+// writes it, or -1: an interrupted run removes it, as it removes the image
+// under its temporary name.
+int object_slot = -1;
+
+// Where pass 1 ended: pass 2 must end there too.
+std::int32_t pass1_end = 0;
+
+// Set while the last source file of the command line is read: its END is
+// the end of the pass.
+bool last_source = false;
+
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // Lines a pass may process in a fuzz build.
 constexpr long FUZZ_MAX_LINES = 100000;
@@ -136,6 +156,10 @@ void program_name(const char* argv0, char* out, std::size_t size) {
 // file. Runs on every exit path; throws nothing. Returns the exit status,
 // which a symbol file that cannot be written back turns into a fatal one.
 int finish(int status) {
+    // From here the run ends on its own path, which keeps the object file or
+    // removes it as the outcome asks.
+    dos::forget_on_interrupt(object_slot);
+    object_slot = -1;
     try {
         symbols_flush();
     } catch (const KeldExit& e) {
@@ -169,6 +193,7 @@ int finish(int status) {
     std::fflush(stderr);
     if (exit_registered) exit_clear();
     exit_registered = false;
+    dirlock.release();
     return status;
 }
 
@@ -195,7 +220,15 @@ void run(int argc, char** argv) {
     program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
     std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
     std::fputs("Version 1.03b\n", stderr);
+    if (dos::source_date_epoch() == dos::EpochSetting::invalid)
+        std::fprintf(stderr,
+                     "%s: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds in the years "
+                     "1970 to 9999; the current time is used\n",
+                     name);
 
+    // Without the lock (a directory that cannot be opened) the run goes on
+    // as runs did before there was one.
+    dirlock.acquire(".");
     dos::remove(SYMFILE);
     load_profile();
     stdlst = stdout;
@@ -273,6 +306,8 @@ void keld_reset() {
     state_reset();
     exit_registered = false;
     listing_failure_reported = false;
+    pass1_end = 0;
+    last_source = false;
     scanner_reset();
     profile_reset();
     symbols_reset();
@@ -331,9 +366,11 @@ void pass1(int argc, char** argv) {
     if (!got_symbol || !got_buffer) keld_exit(EXIT_NOMEM);
     pass = 1;
     dopass(argc, argv);
+    pass1_end = loc;
 }
 
 void pass2(int argc, char** argv) {
+    object_slot = dos::remove_on_interrupt(dos::resolve(objfn).c_str());
     rel_handle = dos::create(objfn);
     if (rel_handle < 0) {
         std::fputs("Can't open object file", stderr);
@@ -355,6 +392,14 @@ void exit_clear() {
 }
 
 namespace {
+
+// True when no source file follows argument n of the command line.
+bool no_source_after(int n, int argc, char** argv) {
+    char name[132];
+    for (int k = n + 1; getarg(k, name, 128, argc, argv) != -1; ++k)
+        if (name[0] != '-' && extend(name, ".ASM", ".OBJ") == 0) return false;
+    return true;
+}
 
 // One line through the macro processor, the label, instruction and
 // directive handlers, framed by the listing and the error report; then the
@@ -407,6 +452,10 @@ void process_line() {
             if (!domach()) doasm();
         }
 
+        // The last line of the pass (the main source's END, or the end of
+        // the replay that held it) must leave the location where pass 1
+        // ended.
+        if (pass == 2 && eom && !include && !expmode && last_source && loc != pass1_end) phserr();
         endline();
         if (pass == 2) gripe();
         if (!expmode) return;
@@ -425,6 +474,7 @@ void dopass(int argc, char** argv) {
     for (int n = 1; getarg(n, srcfn, 128, argc, argv) != -1; ++n) {
         if (srcfn[0] == '-') continue;
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
+        last_source = no_source_after(n, argc, argv);
         // A directory or a device is no source file.
         srcfd = open_source(srcfn);
         if (!srcfd) {

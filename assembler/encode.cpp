@@ -21,10 +21,18 @@ char* mnemonic_word() { return gotlabel ? lp : skip(1, line); }
 
 }  // namespace
 
+bool room_for(std::int64_t n) {
+    if (static_cast<std::int64_t>(loc) + n <= LOC_MAX) return true;
+    rngerr();
+    return false;
+}
+
 int domach() {
     char* word = mnemonic_word();
     const std::uint16_t* fmt = find(word);
     if (!fmt) return 0;
+    // The whole length that pass 1 counts, also where pass 2 emits less.
+    if (!room_for((fmt[0] & 0x0F) + 1)) return 1;
     if (pass == 1) {
         loc = add32(loc, (fmt[0] & 0x0F) + 1);
         iloc = loc;
@@ -98,7 +106,18 @@ void genrel(std::int32_t value, int sz) {
     }
 }
 
+void genzeros(std::uint32_t count) {
+    if (list) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            genabs(0, 1);
+        return;
+    }
+    loc = add32(loc, static_cast<std::int32_t>(count));
+    putzeros(count);
+}
+
 void gendata(std::int32_t v, int sz) {
+    if (!room_for(sz)) return;
     if (pass == 2) {
         genabs(v, sz);
         iloc = add32(iloc, sz);

@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// The highest value of the location counter: an image holds at most
+// 7FFFFFFFH bytes, and its size must not wrap to a negative number.
+constexpr std::int32_t LOC_MAX = INT32_MAX;
+
+// True when `n` more bytes keep `loc` at or below LOC_MAX; otherwise
+// reports rngerr and the caller places nothing. Both passes ask alike.
+bool room_for(std::int64_t n);
+
 // Sizes (pass 1) or encodes (pass 2) the statement's instruction; 0 when its
 // word is no mnemonic of the profile.
 int domach();
@@ -16,6 +24,9 @@ void genabs(std::int32_t value, int sz);
 // Emits `value` as relocatable 16-bit words (one for `sz` 2, two for 4):
 // listed with the relocation mark, counted in `loc`, written as object words.
 void genrel(std::int32_t value, int sz);
+// `count` absolute zero bytes (a reservation in pass 2), as `count` calls of
+// genabs(0, 1) would emit them; without a listing in one go.
+void genzeros(std::uint32_t count);
 // One data item of `sz` bytes with the value `v`: emitted through genabs in
 // pass 2, "$" moving past it; counted in pass 1.
 void gendata(std::int32_t v, int sz);

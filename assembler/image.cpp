@@ -1,9 +1,9 @@
 // The binary image: the code bytes of the object file, as many as its header
 // says, copied into the .BIN file of the same name; the object file is
-// deleted afterwards.
+// deleted afterwards. The image is written under a temporary name beside the
+// final one and takes that name only when it is complete, so no run leaves a
+// half-written image (which make would take for an up-to-date one).
 #include "image.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "diagnostics.h"
 #include "dosfs.h"
 #include "numbers.h"
+#include "outfile.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -19,9 +20,10 @@ namespace {
 
 constexpr std::size_t CHUNK = 64 * 1024;
 
-[[noreturn]] void fail(const char* msg, std::FILE* in, int out) {
+// The image under its temporary name is removed by its OutFile, which the
+// exit leaves.
+[[noreturn]] void fail(const char* msg, std::FILE* in) {
     if (in) std::fclose(in);
-    if (out >= 0) ::close(out);
     std::fputs(msg, stderr);
     keld_exit(EXIT_ERRORS);
 }
@@ -35,15 +37,16 @@ void genasc() {
     std::fflush(nullptr);
 
     std::FILE* in = dos::fopen(objfn, "rb");
-    if (!in) fail("! File error on object file\n", nullptr, -1);
+    if (!in) fail("! File error on object file\n", nullptr);
 
     std::snprintf(tmpfn, sizeof tmpfn, "%s", objfn);
 
     // The image name: the object name with ".BIN" in place of its extension.
     with_extension(objfn, objfn, ".BIN");
 
-    int out = dos::create(objfn);
-    if (out < 0) fail("! File error on image file\n", in, -1);
+    dos::OutFile image;
+    int out = image.open(objfn);
+    if (out < 0) fail("! File error on image file\n", in);
 
     // The header: its length byte L, then L bytes whose last four are the
     // image size N. A header cut short, or one too short to hold a size,
@@ -62,11 +65,11 @@ void genasc() {
         std::size_t want = size < (std::int64_t)CHUNK ? (std::size_t)size : CHUNK;
         std::size_t got = std::fread(chunk, 1, want, in);
         if (got == 0) break;
-        if (!dos::write_all(out, chunk, got)) fail("! File error on image file\n", in, out);
+        if (!dos::write_all(out, chunk, got)) fail("! File error on image file\n", in);
         size -= (std::int64_t)got;
     }
 
     std::fclose(in);
-    if (::close(out) != 0) fail("! File error on image file\n", nullptr, -1);
+    if (!image.commit()) fail("! File error on image file\n", nullptr);
     dos::remove(tmpfn);
 }

@@ -142,6 +142,18 @@ void field32(std::int32_t value) {
 
 }  // namespace
 
+void putzeros(std::uint32_t n) {
+    while (n > 0) {
+        if (held.nbuf == BUF_SIZE) write_out();
+        std::size_t k = BUF_SIZE - held.nbuf;
+        if (k > n) k = n;
+        std::memset(buf + held.nbuf, 0, k);
+        std::memset(gate + held.nbuf, 0, k);
+        held.nbuf += k;
+        n -= (std::uint32_t)k;
+    }
+}
+
 int putrel(int item, std::int32_t value, const char* name) {
     switch (item) {
     case OBJ_BYTE: queue(value & 0xFF, 0); return 1;

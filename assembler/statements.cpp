@@ -138,6 +138,7 @@ void expression_item(int sz) {
     // the statement is stepped over as pass 1 steps over it, so that both
     // passes see the same items and reserve the same bytes.
     if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
+    if (!room_for(sz)) return;
     type &= 3;
     if (type == 0) {
         genabs(field, sz);
@@ -174,8 +175,13 @@ void dolabel() {
             rederr();
             return;
         }
+        // Every later address rests on the label keeping what pass 1 gave
+        // it: pass 2 placing it elsewhere, or meeting a label that pass 1
+        // never defined, means the passes disagree.
+        if (!(cur_flags() & SYM_LABEL) || lbl_value != loc) phserr();
         stupdate(lbl_offset, lbl_value, static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF));
     } else {
+        phserr();
         addsym();
     }
 }
@@ -282,10 +288,7 @@ void dods() {
     }
     // Nor may it carry the location counter past 7FFFFFFFH: the image size
     // would wrap to a negative value and the image come out empty.
-    if (static_cast<std::int64_t>(loc) + field > INT32_MAX) {
-        rngerr();
-        return;
-    }
+    if (!room_for(field)) return;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // Fuzz builds only: a reservation of more than 1 MiB, valid as it is,
     // would take the fuzzer seconds a run; it is refused like one too large.
@@ -299,8 +302,7 @@ void dods() {
     if (pass == 2) {
         std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
         loc = iloc;
-        for (std::uint32_t i = 0; i < count; ++i)
-            genabs(0, 1);
+        genzeros(count);
     }
 }
 

@@ -4,11 +4,28 @@
 #ifndef PLATFORM_CLOCK_H
 #define PLATFORM_CLOCK_H
 
+#include <cstddef>
 #include <ctime>
 
 namespace dos {
 
-// The current date and time, broken down.
+// What SOURCE_DATE_EPOCH holds.
+enum class EpochSetting {
+    unset,    // not set, or set to the empty string
+    valid,    // a decimal number of seconds (digits only) that falls in the
+              // years 1970 to 9999, the years the date format can show
+    invalid,  // anything else; the clock then shows the current time
+};
+
+// The latest moment the date format can show: Fri Dec 31 23:59:59 9999 UTC.
+constexpr long long EPOCH_MAX = 253402300799LL;
+
+// Reads SOURCE_DATE_EPOCH now. A program tells its user about an invalid
+// value in its own words.
+EpochSetting source_date_epoch();
+
+// The current date and time, broken down: SOURCE_DATE_EPOCH as UTC when it is
+// valid, the local time otherwise.
 std::tm now();
 
 // The date and time as "Www Mmm dd hh:mm:ss yyyy" (24 characters, English

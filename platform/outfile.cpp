@@ -105,6 +105,17 @@ void guard_std_descriptors() {
     }
 }
 
+int remove_on_interrupt(const char* path) {
+    SignalsHeld held;
+    return claim_slot(path);
+}
+
+void forget_on_interrupt(int slot) {
+    if (slot < 0 || slot >= MAX_TEMPS) return;
+    SignalsHeld held;
+    release_slot(slot);
+}
+
 void install_interrupt_cleanup() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -113,6 +124,8 @@ void install_interrupt_cleanup() {
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaddset(&sa.sa_mask, SIGHUP);
+    // A signal that the program was started with ignored stays ignored
+    // (nohup, a background job of a shell without job control).
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old;
         if (::sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -129,24 +142,24 @@ int OutFile::open(const char* final_name) {
         errno = ENOENT;
         return -1;
     }
-    mode_t mode = new_file_mode();
+    // A symbolic link is replaced by what it points to, not by a file of its
+    // own, so the file the user named is the one written.
     struct stat sb;
-    bool exists = ::stat(final_.c_str(), &sb) == 0;
-    if (exists) {
+    if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
+        if (char* real = ::realpath(final_.c_str(), nullptr)) {
+            final_ = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = new_file_mode();
+    if (::stat(final_.c_str(), &sb) == 0) {
         if (S_ISDIR(sb.st_mode)) {
             errno = EISDIR;
             return -1;
         }
-        if (!S_ISREG(sb.st_mode)) return open_in_place(0);
+        // A rename would put a regular file in place of the device.
+        if (!S_ISREG(sb.st_mode)) return open_direct();
         mode = sb.st_mode & 07777;
-        // A symbolic link is replaced by what it points to, not by a file of
-        // its own, so the file the user named is the one written.
-        if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
-            if (char* real = ::realpath(final_.c_str(), nullptr)) {
-                final_ = real;
-                std::free(real);
-            }
-        }
     }
 
     const char* base = base_name(final_.c_str());
@@ -154,10 +167,10 @@ int OutFile::open(const char* final_name) {
     std::string buf = pattern;
     SignalsHeld held;
     int fd = ::mkstemp(&buf[0]);
-    if (fd < 0) {
-        if (errno == EACCES && exists) return open_in_place(O_TRUNC);
-        return -1;
-    }
+    // A directory where no new file may be created can still hold a file
+    // that may be written: that one is written in place.
+    if (fd < 0 && errno == EACCES && ::access(final_.c_str(), W_OK) == 0) return open_direct();
+    if (fd < 0) return -1;
     int slot = claim_slot(buf);
     if (slot < 0) {
         ::close(fd);
@@ -172,8 +185,9 @@ int OutFile::open(const char* final_name) {
     return fd_;
 }
 
-int OutFile::open_in_place(int flags) {
-    fd_ = ::open(final_.c_str(), O_WRONLY | flags);
+int OutFile::open_direct() {
+    fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    direct_ = fd_ >= 0;
     return fd_;
 }
 
@@ -184,7 +198,10 @@ bool OutFile::commit() {
     }
     int fd = fd_;
     fd_ = -1;
-    if (temp_.empty()) return ::close(fd) == 0;  // written in place
+    if (direct_) {
+        direct_ = false;
+        return ::close(fd) == 0;
+    }
     if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
         int saved = errno;
         SignalsHeld held;
@@ -205,6 +222,7 @@ bool OutFile::commit() {
 void OutFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    direct_ = false;
     if (slot_ >= 0) {
         SignalsHeld held;
         ::unlink(temp_.c_str());

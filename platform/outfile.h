@@ -20,12 +20,22 @@ namespace dos {
 void guard_std_descriptors();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
-// temporary file of an OutFile that is still open and ends the program by the
-// signal's default action, which the shell reports as status 128 + the signal
-// number (and which stops a script or loop that ran the program, as a plain
-// exit status would not). A signal that was ignored when the program started
-// (nohup, a background job of a shell) stays ignored.
+// temporary file of an OutFile that is still open (and the files of
+// remove_on_interrupt()) and ends the program by the signal's default action,
+// which the shell reports as status 128 + the signal number (and which stops
+// a script or loop that ran the program, as a plain exit status would not).
+// A signal that is ignored when the program starts (nohup) stays ignored.
 void install_interrupt_cleanup();
+
+// Adds `path` to the files that the interrupt handler removes: a file that the
+// program writes under its own name but that is of no use once the run is
+// cut short. Returns its place in the list, for forget_on_interrupt(), or -1
+// when the list is full or the path too long.
+int remove_on_interrupt(const char* path);
+
+// Takes the file of remove_on_interrupt()'s `slot` off the list again (the
+// file itself stays); a slot of -1 is ignored.
+void forget_on_interrupt(int slot);
 
 // The status of a program that an interrupt ended: 128 + the signal (the exit
 // status the handler gives if the signal's default action did not end it).
@@ -41,11 +51,11 @@ constexpr int interrupt_status(int signo) { return 128 + signo; }
 // An OutFile destroyed, or discarded, before commit() removes its temporary
 // file and leaves the final name as it was.
 //
-// Written in place instead, with no temporary file: a final name that is a
-// device, FIFO or socket (such as /dev/null: there are no contents to keep,
-// and a file renamed over it would take the device's place), and an existing
-// regular file in a directory where no new file may be created (the file
-// itself may still be writable).
+// A final name that is an existing file of another kind than a regular file
+// (a device such as /dev/null, a FIFO) cannot be replaced by a rename and is
+// not half-written in the sense above: it is opened and written directly, and
+// commit() only closes it; temp_path() is then empty. So is an existing file
+// that may be written in a directory where no new file may be created.
 class OutFile {
 public:
     OutFile() = default;
@@ -57,15 +67,13 @@ public:
     // resolve(final_name) (so an existing file of that name in another case is
     // the one replaced); the temporary file is created beside it, with the
     // permissions that the final file has (or, for a new file, 0666 less the
-    // umask). Opens the final path itself when it is written in place (see
-    // above). Returns the descriptor, or -1 with errno set.
+    // umask). Returns its descriptor, or -1 with errno set.
     int open(const char* final_name);
 
     // The descriptor of the open temporary file, or -1.
     int fd() const { return fd_; }
 
-    // The path of the temporary file (to read back what was written); empty
-    // when the file is written in place.
+    // The path of the temporary file (to read back what was written).
     const std::string& temp_path() const { return temp_; }
 
     // The path that commit() renames the file to.
@@ -73,18 +81,18 @@ public:
 
     // Closes the temporary file and renames it over the final path. False
     // (errno set) when closing or renaming fails; the temporary file is then
-    // removed. A file written in place is only closed.
+    // removed.
     bool commit();
 
-    // Closes and removes the temporary file, if one is open (a file written in
-    // place is only closed).
+    // Closes and removes the temporary file, if one is open.
     void discard();
 
 private:
-    int open_in_place(int flags);
+    int open_direct();
 
     int fd_ = -1;
-    int slot_ = -1;  // its place in the interrupt handler's list
+    int slot_ = -1;        // its place in the interrupt handler's list
+    bool direct_ = false;  // fd_ is the final file itself, written in place
     std::string temp_;
     std::string final_;
 };

@@ -134,6 +134,10 @@ TEST_F(EncodeTest, EveryOperandKind) {
         {"L: LDI 7", 0, {0x3E, 0x07}, 0},
         {"NOP EQU 5", 0, {0x00}, 0},  // the mnemonic comes before SET and EQU
     };
+    // The label L as pass 1 left it, at the address where pass 2 meets it.
+    pass = 1;
+    ASSERT_EQ(statement("L: NOP", 0), 1);
+    pass = 2;
     for (const Case& c : cases) {
         ASSERT_EQ(statement(c.text, c.at), 1) << c.text;
         EXPECT_EQ(emitted(), c.bytes) << c.text;

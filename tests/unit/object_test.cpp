@@ -344,7 +344,12 @@ TEST_F(ObjectTest, ImageFailures) {
     }
     EXPECT_EQ(status, EXIT_ERRORS);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "! File error on image file\n");
-    EXPECT_EQ(file_bytes("PROG.BIN").size(), 1000u);  // the incomplete image stays
+    // The incomplete image, written under a temporary name, is not left:
+    // neither under its own name nor under the temporary one.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"PROG.OBJ"});
 }
 
 }  // namespace

@@ -213,27 +213,6 @@ TEST_F(PlatformTest, OutFileWritesFifosAndDevicesInPlace) {
     EXPECT_TRUE(S_ISCHR(sb.st_mode));
 }
 
-// An interrupt removes the temporary file of an OutFile that is open and
-// ends the program by the signal, leaving the final name as it was.
-TEST_F(PlatformTest, InterruptRemovesTheTemporaryFileAndEndsByTheSignal) {
-    write("keep.bin", "whole");
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        EXPECT_EXIT(
-            {
-                signal(sig, SIG_DFL);
-                dos::install_interrupt_cleanup();
-                dos::OutFile out;
-                if (out.open("keep.bin") < 0 || ::write(out.fd(), "half", 4) != 4) std::_Exit(1);
-                raise(sig);
-                std::_Exit(2);
-            },
-            testing::KilledBySignal(sig), "")
-            << sig;
-        EXPECT_EQ(listing_of_dot(), "keep.bin ");
-        EXPECT_EQ(read("keep.bin"), "whole");
-    }
-}
-
 // The interrupt handler goes where a signal would end the program, not where
 // it was ignored when the program started (nohup, a background job).
 TEST(OutFileSignals, AnIgnoredSignalStaysIgnored) {

@@ -1,4 +1,4 @@
 ; SKIP counts 3 bytes in pass 1 but its dropped operand emits nothing
-        SKIP 1,2,3
-        LDI 9
-        END
+	SKIP 1,2,3
+NEXT:	LDI 9
+	END

@@ -1,0 +1,2 @@
+ DS LATER
+ END

@@ -1,0 +1,2 @@
+LATER EQU 2
+ END
