@@ -30,11 +30,11 @@ enum class Value { NONE, REQUIRED };
 // The option `name` with `value` (nullptr when written without "="); false
 // with the message set when it is not taken.
 bool take(const std::string& name, const char* value, OptionsResult* result) {
-    struct Spec {
+    struct Known {
         const char* name;
         Value value;
     };
-    static const Spec SPECS[] = {
+    static const Known KNOWN[] = {
         {"help", Value::NONE},
         {"version", Value::NONE},
         {"quiet", Value::NONE},
@@ -45,18 +45,18 @@ bool take(const std::string& name, const char* value, OptionsResult* result) {
         {"profile", Value::REQUIRED},
         {"symbols", Value::REQUIRED},
     };
-    const Spec* spec = nullptr;
-    for (const Spec& s : SPECS)
-        if (name == s.name) spec = &s;
-    if (!spec) {
+    const Known* known = nullptr;
+    for (const Known& k : KNOWN)
+        if (name == k.name) known = &k;
+    if (!known) {
         message = "keld: unknown option --" + name;
         return false;
     }
-    if (spec->value == Value::NONE && value) {
+    if (known->value == Value::NONE && value) {
         message = "keld: option --" + name + " takes no value";
         return false;
     }
-    if (spec->value == Value::REQUIRED && (!value || !*value)) {
+    if (known->value == Value::REQUIRED && (!value || !*value)) {
         message = "keld: option --" + name + " needs a value";
         return false;
     }

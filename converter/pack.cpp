@@ -10,6 +10,13 @@ const std::uint8_t header_bytes[PACK_HEADER_SIZE] = {0x50, 0x57, 0xAA, 0x55, 0x0
 
 }  // namespace
 
+bool has_pack_header(const std::uint8_t* data, int size) {
+    if (size < PACK_HEADER_SIZE) return false;
+    for (int i = 0; i < PACK_HEADER_SIZE; i++)
+        if (i != PACK_ESCAPE_OFFSET && data[i] != header_bytes[i]) return false;
+    return true;
+}
+
 std::uint8_t choose_escape(const std::uint8_t* src, int n) {
     long count[256] = {0};
     for (int i = 0; i < n; i++) count[src[i]]++;
@@ -67,7 +74,7 @@ std::int16_t pack_pattern(const std::uint8_t* src, std::uint8_t* dst, int n) {
     if (n <= PACK_HEADER_SIZE) return -1;
     std::uint8_t escape = choose_escape(src, n);
     for (int i = 0; i < PACK_HEADER_SIZE; i++) dst[i] = header_bytes[i];
-    dst[4] = escape;
+    dst[PACK_ESCAPE_OFFSET] = escape;
     return pack_runs(dst + PACK_HEADER_SIZE, src, n, escape);
 }
 
@@ -97,15 +104,19 @@ int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, 
     return static_cast<int>(out);
 }
 
+bool stream_is_cut(const std::uint8_t* data, int n, std::uint8_t escape) {
+    for (int i = 0; i < n; i++)
+        if (data[i] == escape && ++i >= n) return true;
+    return false;
+}
+
 int unpack_runs(const std::uint8_t* data, int n, std::uint8_t escape) {
     return unpack_stream(verify_buffer, PCX_BUFFER_SIZE, data, n, escape);
 }
 
 int unpack_pattern(const std::uint8_t* data, int size) {
-    if (size < PACK_HEADER_SIZE) return -1;
-    for (int i = 0; i < PACK_HEADER_SIZE; i++)
-        if (i != 4 && data[i] != header_bytes[i]) return -1;
-    return unpack_runs(data + PACK_HEADER_SIZE, size - PACK_HEADER_SIZE, data[4]);
+    if (!has_pack_header(data, size)) return -1;
+    return unpack_runs(data + PACK_HEADER_SIZE, size - PACK_HEADER_SIZE, data[PACK_ESCAPE_OFFSET]);
 }
 
 }  // namespace pcx

@@ -12,8 +12,14 @@
 
 namespace pcx {
 
-// Bytes of the header in front of the stream.
+// Bytes of the header in front of the stream, and the place of the escape
+// byte in it.
 constexpr int PACK_HEADER_SIZE = 7;
+constexpr int PACK_ESCAPE_OFFSET = 4;
+
+// True when the `size` bytes at data begin with the header: bytes 0-3 and 5-6
+// as above (byte 4, the escape byte, may be any value).
+bool has_pack_header(const std::uint8_t* data, int size);
 
 // The escape byte for the n bytes at src: the value from 0x00 to 0xFE that
 // occurs least often, the lowest of equal counts; never 0xFF.
@@ -43,6 +49,10 @@ std::int16_t pack_pattern(const std::uint8_t* src, std::uint8_t* dst, int n);
 // byte repeats the byte 00.
 int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, int n,
                   std::uint8_t escape);
+
+// True when the n stream bytes at data end in an escape byte that has no
+// count after it (the stream is cut short).
+bool stream_is_cut(const std::uint8_t* data, int n, std::uint8_t escape);
 
 // Expands n stream bytes into verify_buffer; returns the number of bytes the
 // stream expands to (at most the buffer's size is stored).

@@ -1,13 +1,16 @@
 #include "pcx.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dosfs.h"
+#include "messages.h"
+#include "outfile.h"
 #include "pack.h"
 #include "preview.h"
+#include "topicture.h"
 
 namespace pcx {
 
@@ -19,19 +22,7 @@ std::uint8_t verify_buffer[PCX_BUFFER_SIZE];
 namespace {
 
 constexpr int PCX_HEADER_SIZE = 128;
-constexpr int MAX_CELLS = 40;
-
-// One line on the standard error stream, after whatever the standard output
-// holds so far, so that a terminal shows both in order.
-void reason(const char* fmt, ...) {
-    std::fflush(stdout);
-    std::fputs("pcxconv: ", stderr);
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
-    va_end(ap);
-    std::fputc('\n', stderr);
-}
+constexpr int PCX_PLANES_OFFSET = 65;
 
 std::int16_t field16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
@@ -49,7 +40,7 @@ int pattern_cells(std::int16_t xmax) {
     // (Xmax + 1) / 8 in 16 bits: Xmax 32767 wraps to -32768.
     std::int16_t width = static_cast<std::int16_t>(static_cast<std::uint16_t>(xmax) + 1u);
     int cells = width / 8;
-    return cells > MAX_CELLS ? MAX_CELLS : cells;
+    return cells > SCREEN_CELLS ? SCREEN_CELLS : cells;
 }
 
 int pattern_bands(std::int16_t ymax) { return ymax > 0 ? (ymax + 7) / 8 : 0; }
@@ -205,26 +196,61 @@ std::int16_t read_pcx(const char* name) {
                    name, xmax, ymax);
             break;
         default:
+            for (const std::string& w : {size_warning(name, xmax, ymax, size),
+                                         planes_warning(name, head[PCX_PLANES_OFFSET])})
+                if (!w.empty()) warning("%s", w.c_str());
             break;
     }
     return size;
 }
 
-bool verify_file(const char* name, int written, int size) {
+std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax, int size) {
+    // The picture as the converter reads it: Xmax + 1 pixels across, Ymax + 1
+    // rows, of which Ymax are decoded into whole bands of 8 rows.
+    const int width = xmax + 1, height = ymax + 1;
+    if (width == SCREEN_WIDTH && height == SCREEN_HEIGHT) return std::string();
+    const int cells = pattern_cells(xmax), bands = pattern_bands(ymax);
+    auto count = [](int n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); };
+    std::string parts;
+    auto part = [&](const std::string& p) { parts += (parts.empty() ? "" : "; ") + p; };
+    if (width > SCREEN_WIDTH) {
+        part("the columns from " + std::to_string(SCREEN_WIDTH) + " on are cut");
+    } else if (width < SCREEN_WIDTH) {
+        std::string p = "its bands are " + count(cells, "cell", "cells") + " wide, not " + std::to_string(SCREEN_CELLS);
+        if (8 * cells < width) {
+            const int cut = width - 8 * cells;
+            p += cut == 1 ? " (the last column is cut)" : " (the last " + std::to_string(cut) + " columns are cut)";
+        }
+        part(p);
+    }
+    if (height > 8 * bands) part("the rows from " + std::to_string(8 * bands) + " on are cut");
+    if (bands != SCREEN_BANDS) part("it has " + count(bands, "band", "bands") + ", not " + std::to_string(SCREEN_BANDS));
+    if (height < 8 * bands) part("the last band is filled with blank rows");
+    if (size != SCREEN_PATTERN_SIZE)
+        part("the pattern is " + std::to_string(size) + " bytes, not " + std::to_string(SCREEN_PATTERN_SIZE));
+    return std::string(name) + " is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, not " +
+           std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + ": " + parts;
+}
+
+std::string planes_warning(const char* name, int planes) {
+    if (planes <= 1) return std::string();
+    const std::string n = std::to_string(planes);
+    return std::string(name) + " has " + n + " planes, not 1: their lines are read as rows in turn, so the " +
+           "pattern mixes the planes and holds only the top 1/" + n + " of the picture";
+}
+
+std::string verify_problem(const char* name, int written, int size, const char* path) {
     std::memset(file_buffer, 0, sizeof file_buffer);
     std::memset(verify_buffer, 0, sizeof verify_buffer);
+    const std::string shown = name;
+    if (!path) path = name;
     // Only a regular file can be read back: a device or a pipe would not give
     // back what was written, or would wait for ever.
-    if (!dos::is_file(name)) {
-        reason("verification failed: %s is not a regular file and can't be read back", name);
-        return false;
-    }
+    if (!dos::is_file(path)) return "verification failed: " + shown + " is not a regular file and can't be read back";
     errno = 0;
-    std::FILE* f = dos::fopen(name, "rb");
-    if (!f) {
-        reason("verification failed: can't open %s again: %s", name, std::strerror(errno ? errno : ENOENT));
-        return false;
-    }
+    std::FILE* f = dos::fopen(path, "rb");
+    if (!f)
+        return "verification failed: can't open " + shown + " again: " + std::strerror(errno ? errno : ENOENT);
     // One byte more than the buffer holds tells a file that has grown.
     std::uint8_t extra;
     std::size_t got = std::fread(file_buffer, 1, sizeof file_buffer, f);
@@ -232,28 +258,93 @@ bool verify_file(const char* name, int written, int size) {
     bool read_error = std::ferror(f) != 0;
     int saved = errno;
     std::fclose(f);
-    if (read_error) {
-        reason("verification failed: can't read %s again: %s", name, std::strerror(saved));
-        return false;
-    }
-    if (got != static_cast<std::size_t>(written)) {
-        reason("verification failed: %s reads back as %zu bytes, %d were written", name, got, written);
-        return false;
-    }
+    if (read_error) return "verification failed: can't read " + shown + " again: " + std::strerror(saved);
+    if (got != static_cast<std::size_t>(written))
+        return "verification failed: " + shown + " reads back as " + std::to_string(got) + " bytes, " +
+               std::to_string(written) + " were written";
     int expanded = unpack_pattern(file_buffer, written);
-    if (expanded < 0) {
-        reason("verification failed: %s does not begin with the packed-file header", name);
-        return false;
-    }
-    if (expanded != size || std::memcmp(verify_buffer, pattern_buffer, static_cast<std::size_t>(size)) != 0) {
-        reason("verification failed: %s does not expand to the pattern", name);
-        return false;
-    }
-    return true;
+    if (expanded < 0) return "verification failed: " + shown + " does not begin with the packed-file header";
+    if (expanded != size || std::memcmp(verify_buffer, pattern_buffer, static_cast<std::size_t>(size)) != 0)
+        return "verification failed: " + shown + " does not expand to the pattern";
+    return std::string();
 }
 
-int pcxconv_main(int argc, char** argv) {
-    std::printf("PCX CONVERTER v1.01, Linux build, ZR version\n");
+bool verify_file(const char* name, int written, int size, const char* path) {
+    std::string problem = verify_problem(name, written, size, path);
+    if (!problem.empty()) reason("%s", problem.c_str());
+    return problem.empty();
+}
+
+namespace {
+
+const char help_text[] =
+    "Usage: pcxconv PCX_IMAGE PATTERN_FILE [OPTION] [OPTION]\n"
+    "       pcxconv --to-pcx PATTERN_FILE OUT.PCX\n"
+    "       pcxconv --to-png PATTERN_FILE OUT.PNG\n"
+    "       pcxconv --help | --version\n"
+    "\n"
+    "Converts a 320x240 black-and-white PCX picture into the pattern format of a\n"
+    "ZR5x00 device (bands of 8 rows, cells of 8x8 pixels, 8 column bytes a cell:\n"
+    "9600 bytes), and a pattern file back into a picture.\n"
+    "\n"
+    "Options of a conversion (the third and fourth arguments, known by their first\n"
+    "letter in either case; any other is ignored with a warning):\n"
+    "  C, Compress   write the packed form when it is not larger than the pattern,\n"
+    "                and verify it by reading it back\n"
+    "  D, Display    show the picture on the terminal after writing (two keys)\n"
+    "\n"
+    "Commands:\n"
+    "  --to-pcx      write a pattern file (raw, or packed) as a 1-bit PCX picture\n"
+    "                that converts back to the same pattern\n"
+    "  --to-png      write a pattern file as a 320x240 1-bit greyscale PNG,\n"
+    "                white where the device lights a dot\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Round trip: pcxconv PIC.PCX PIC.PAT C; pcxconv --to-pcx PIC.PAT BACK.PCX;\n"
+    "pcxconv BACK.PCX AGAIN.PAT C gives AGAIN.PAT equal to PIC.PAT.\n"
+    "\n"
+    "Warnings (\"pcxconv: warning: ...\" on the standard error stream) tell of a\n"
+    "picture that is not 320x240 or has more than one plane, and of an option\n"
+    "that is not taken; the output stays the same.\n"
+    "\n"
+    "Exit status: 0 done; 1 usage; 2 the input file is missing or unusable;\n"
+    "3 the output file cannot be written, or is the input file; 4 the packed\n"
+    "file does not read back as the pattern; 128+N ended by signal N.\n"
+    "Manual: man pcxconv, and pcxconv.md among the documents of keld.\n";
+
+const char version_text[] = "pcxconv 1.01\n";
+
+void write_banner() { std::printf("PCX CONVERTER v1.01, Linux build, ZR version\n"); }
+
+// The options the converter takes, by the first letter of the argument.
+bool is_display(char c) { return c == 'D' || c == 'd'; }
+bool is_compress(char c) { return c == 'C' || c == 'c'; }
+
+// The arguments from the third on: the third and fourth are options, known
+// by their first letter; any other option, and every argument after the
+// fourth, is ignored with a warning.
+void read_options(int argc, char** argv, bool* display, bool* compress) {
+    for (int i = 3; i < argc; i++) {
+        const char* arg = argv[i];
+        if (i > 4) {
+            warning("\"%s\" is ignored: only the third and fourth arguments are options (C, D)", arg);
+            continue;
+        }
+        if (is_display(arg[0]))
+            *display = true;
+        else if (is_compress(arg[0]))
+            *compress = true;
+        else
+            warning("option \"%s\" is ignored: the options are C (compress) and D (display), known by their "
+                    "first letter",
+                    arg);
+    }
+}
+
+// The conversion: `pcxconv PCX_IMAGE PATTERN_FILE [option] [option]`.
+int convert_main(int argc, char** argv) {
+    write_banner();
     if (argc < 3) {
         std::printf("CONVERT PCX 320x240 B/W IMAGES TO ZR5x00 PATTERN FORMAT (OUTPUT BINARY FILE)\n");
         std::printf("USAGE: <pcx_image> <binary_file> [Compress] [Display]\n");
@@ -267,22 +358,23 @@ int pcxconv_main(int argc, char** argv) {
 
     const char* in_name = argv[1];
     const char* out_name = argv[2];
+    bool display = false, compress = false;
+    read_options(argc, argv, &display, &compress);
     int size = read_pcx(in_name);
     if (size <= 0) return PCX_BAD_INPUT;
 
-    errno = 0;
-    std::FILE* out = dos::fopen(out_name, "wb");
-    if (!out) {
-        reason("can't create %s: %s", out_name, std::strerror(errno ? errno : ENOENT));
+    if (dos::same_file(in_name, out_name)) {
+        reason("can't write %s: it is the input file %s", out_name, in_name);
         return PCX_BAD_OUTPUT;
     }
-
-    // The third and fourth arguments are options, known by their first letter.
-    bool display = false, compress = false;
-    for (int i = 3; i < argc && i <= 4; i++) {
-        char c = argv[i][0];
-        if (c == 'D' || c == 'd') display = true;
-        if (c == 'C' || c == 'c') compress = true;
+    // The file is written under a temporary name and takes its own only when
+    // it is complete, so that no other run and no interrupted one leaves a
+    // mixed or half-written file.
+    dos::OutFile out;
+    errno = 0;
+    if (out.open(out_name) < 0) {
+        reason("can't create %s: %s", out_name, std::strerror(errno ? errno : ENOENT));
+        return PCX_BAD_OUTPUT;
     }
 
     const std::uint8_t* src = pattern_buffer;
@@ -297,26 +389,37 @@ int pcxconv_main(int argc, char** argv) {
         }
     }
     errno = 0;
-    bool ok = std::fwrite(src, 1, static_cast<std::size_t>(written), out) == static_cast<std::size_t>(written);
-    ok = std::fflush(out) == 0 && ok;
+    bool ok = dos::write_all(out.fd(), src, static_cast<std::size_t>(written));
     int saved = errno;
-    ok = std::fclose(out) == 0 && ok;
+    // The packed file is read back before it takes its name: what is checked
+    // is what this run wrote, whatever another run does with the name.
+    std::string problem;
+    if (ok && packed)
+        problem = verify_problem(out_name, written, size, out.temp_path().empty() ? nullptr : out.temp_path().c_str());
+    if (ok) {
+        errno = 0;
+        ok = out.commit();
+        saved = errno;
+    } else {
+        out.discard();
+    }
     // The "Done" line counts the bytes handed to the write, whether or not
     // they reached the file; a failure is told on the standard error stream
     // and by the exit status, and the run goes on to the preview all the same.
     std::printf("Done, file is %d bytes long\r\n", written);
     int status = PCX_OK;
     if (!ok) {
-        if (saved == 0) saved = errno;
         reason("can't write %s: %s", out_name, saved ? std::strerror(saved) : "write failed");
         status = PCX_BAD_OUTPUT;
     } else if (packed) {
-        // A file that could not be written is not read back: it cannot hold
+        // A file that could not be written is not verified: it cannot hold
         // the pattern, and its one reason has been given.
-        if (verify_file(out_name, written, size))
+        if (problem.empty()) {
             std::printf("Verified !\r\n");
-        else
+        } else {
+            reason("%s", problem.c_str());
             status = PCX_NOT_VERIFIED;
+        }
     }
 
     if (display) {
@@ -327,6 +430,38 @@ int pcxconv_main(int argc, char** argv) {
     }
     std::fflush(stdout);
     return status;
+}
+
+}  // namespace
+
+int pcxconv_main(int argc, char** argv) {
+    // Long options stand first; no name of a conversion is taken for one
+    // unless it is spelt exactly so.
+    const char* first = argc >= 2 ? argv[1] : "";
+    if (std::strcmp(first, "--help") == 0) {
+        std::fputs(help_text, stdout);
+        std::fflush(stdout);
+        return PCX_OK;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+        std::fputs(version_text, stdout);
+        std::fflush(stdout);
+        return PCX_OK;
+    }
+    const bool to_pcx = std::strcmp(first, "--to-pcx") == 0;
+    if (to_pcx || std::strcmp(first, "--to-png") == 0) {
+        write_banner();
+        int status;
+        if (argc != 4) {
+            reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", first, first, to_pcx ? "OUT.PCX" : "OUT.PNG");
+            status = PCX_USAGE;
+        } else {
+            status = to_picture_main(to_pcx ? PictureKind::pcx : PictureKind::png, argv[2], argv[3]);
+        }
+        std::fflush(stdout);
+        return status;
+    }
+    return convert_main(argc, argv);
 }
 
 }  // namespace pcx

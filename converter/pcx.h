@@ -9,6 +9,7 @@
 #define CONVERTER_PCX_H
 
 #include <cstdint>
+#include <string>
 
 namespace pcx {
 
@@ -16,12 +17,20 @@ namespace pcx {
 // picture and pattern that the converter takes.
 constexpr int PCX_BUFFER_SIZE = 16384;
 
+// The picture the device shows, and its pattern: 40 cells a band, 30 bands,
+// 9600 bytes.
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 240;
+constexpr int SCREEN_CELLS = SCREEN_WIDTH / 8;
+constexpr int SCREEN_BANDS = SCREEN_HEIGHT / 8;
+constexpr int SCREEN_PATTERN_SIZE = 8 * SCREEN_CELLS * SCREEN_BANDS;
+
 // Exit statuses of pcxconv.
 enum PcxStatus {
     PCX_OK = 0,            // the output file was written (and, packed, verified)
-    PCX_USAGE = 1,         // fewer than two arguments: the help lines
-    PCX_BAD_INPUT = 2,     // the PCX file is missing, unreadable or unusable
-    PCX_BAD_OUTPUT = 3,    // the output file cannot be created or written
+    PCX_USAGE = 1,         // fewer than two arguments (the help lines), or a command's names missing
+    PCX_BAD_INPUT = 2,     // the PCX or pattern file is missing, unreadable or unusable
+    PCX_BAD_OUTPUT = 3,    // the output file cannot be created or written, or is the input
     PCX_NOT_VERIFIED = 4,  // the packed file does not read back as the pattern
 };
 
@@ -46,8 +55,19 @@ int pattern_bands(std::int16_t ymax);
 // Opens and reads the PCX file `name` and converts it into pattern_buffer.
 // Returns the pattern's size in bytes; when the file cannot be used, writes
 // the reason as one line on the standard error stream and returns a value
-// that is not positive (no output file has been touched then).
+// that is not positive (no output file has been touched then). A picture that
+// is converted although it is not what the device shows (not 320x240, more
+// than one plane) gets a warning on the standard error stream.
 std::int16_t read_pcx(const char* name);
+
+// The warning for a picture of these header fields whose pattern is `size`
+// bytes, when it is not 320x240: its size and what the conversion does with
+// it; empty for a 320x240 picture. `name` is the file's name.
+std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax, int size);
+
+// The warning for a picture of `planes` planes, when there are more than
+// one; empty otherwise.
+std::string planes_warning(const char* name, int planes);
 
 // Decodes at most `length` run-length bytes at `data` into picture_buffer
 // (until Ymax rows are complete) and converts them into pattern_buffer.
@@ -58,10 +78,16 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
                              std::int16_t xmax, std::int16_t ymax, int length);
 
 // Reads the packed file `name` back, `written` bytes long, expands it and
-// compares it with the first `size` bytes of pattern_buffer. True when it
-// holds exactly the pattern; otherwise writes the reason as one line on the
-// standard error stream. Uses file_buffer and verify_buffer.
-bool verify_file(const char* name, int written, int size);
+// compares it with the first `size` bytes of pattern_buffer. Returns an empty
+// string when it holds exactly the pattern, otherwise the reason (the text of
+// the message, without "pcxconv: "). The file read is `path` when given (the
+// temporary file that will take the name), else `name`; messages name `name`.
+// Uses file_buffer and verify_buffer.
+std::string verify_problem(const char* name, int written, int size, const char* path = nullptr);
+
+// verify_problem(), with the reason written as one line on the standard error
+// stream; true when the file holds exactly the pattern.
+bool verify_file(const char* name, int written, int size, const char* path = nullptr);
 
 // The whole program; returns the exit status. main() only calls this. Every
 // call starts from zeroed buffers, so it may run more than once in a process.

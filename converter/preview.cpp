@@ -51,8 +51,23 @@ void restore_terminal() {
     leave_screen();
 }
 
+// The signals that end the program, and what was installed for each before
+// the preview's handler (the program's own clean-up, or the default).
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t ENDING_SIGNALS = sizeof ending_signals / sizeof ending_signals[0];
+struct sigaction previous_action[ENDING_SIGNALS];
+
+// The terminal first, then whatever the signal did before: the program's
+// clean-up handler (which removes its temporary files and ends the program
+// with status 128 + the signal), or else the default action.
 void on_signal(int sig) {
     restore_terminal();
+    for (std::size_t i = 0; i < ENDING_SIGNALS; i++) {
+        if (ending_signals[i] != sig) continue;
+        const struct sigaction& before = previous_action[i];
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
+            before.sa_handler(sig);
+    }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -60,13 +75,16 @@ void on_signal(int sig) {
 void install_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old;
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    for (std::size_t i = 0; i < ENDING_SIGNALS; i++) {
+        const int sig = ending_signals[i];
+        struct sigaction& old = previous_action[i];
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = on_signal;
+        // One clean-up at a time: the other ending signals wait.
         sigemptyset(&sa.sa_mask);
+        for (int other : ending_signals) sigaddset(&sa.sa_mask, other);
         ::sigaction(sig, &sa, nullptr);
     }
 }
@@ -103,7 +121,7 @@ void plot_pixel(std::uint16_t x, std::uint16_t y, std::uint8_t mode) {
     cga_screen[off] = b;
     // MS-DOS polled the keyboard here for every pixel of the rightmost column,
     // only so that Ctrl-Break could stop the drawing; on Linux Ctrl-C is a
-    // signal, which restores the terminal and ends the program.
+    // signal, which restores the terminal and ends the program (status 130).
 }
 
 bool screen_pixel(int x, int y) {

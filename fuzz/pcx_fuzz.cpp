@@ -13,7 +13,11 @@
 //     through pack_pattern/unpack_pattern whenever packing pays;
 //   - the emulated screen holds exactly the pattern's pixels in the
 //     interleaved CGA layout (left 320x200; the right half stays dark), and
-//     its terminal rendering stays within the size asked for.
+//     its terminal rendering stays within the size asked for;
+//   - the way back: the input read as a pattern file (`--to-pcx`) is
+//     refused, or gives a PCX picture that reads back as the pattern the
+//     file holds; a 9600-byte pattern of the input gives a PCX picture that
+//     reads back as itself (when within 16384 bytes) and a PNG picture.
 // Nothing is shown on a terminal and no key is waited for.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@
 #include "pack.h"
 #include "pcx.h"
 #include "preview.h"
+#include "topicture.h"
 
 namespace {
 
@@ -129,6 +134,22 @@ void round_trip(const std::uint8_t* src, int n, std::uint8_t escape) {
           "a packed stream expands to other bytes");
 }
 
+// read_pcx() from the first state of a run (zeroed buffers) on `name`.
+int read_fresh(const char* name) {
+    std::memset(pcx::file_buffer, 0, sizeof pcx::file_buffer);
+    std::memset(pcx::picture_buffer, 0, sizeof pcx::picture_buffer);
+    std::memset(pcx::pattern_buffer, 0, sizeof pcx::pattern_buffer);
+    return pcx::read_pcx(name);
+}
+
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return pcx::pcxconv_main(static_cast<int>(args.size()), argv.data());
+}
+
 std::string dir;
 
 }  // namespace
@@ -164,17 +185,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(written == (status == pcx::PCX_OK), "output file and status disagree");
     }
 
+    // The input as a pattern file: refused, or a PCX picture of its pattern.
+    {
+        unlink("BACK.PCX");
+        const int status = run({"pcxconv", "--to-pcx", "IN.PCX", "BACK.PCX"});
+        check(status == pcx::PCX_OK || status == pcx::PCX_BAD_INPUT,
+              "--to-pcx ends with an unexpected status");
+        check((access("BACK.PCX", F_OK) == 0) == (status == pcx::PCX_OK),
+              "--to-pcx: output file and status disagree");
+        if (status == pcx::PCX_OK) {
+            check(pcx::read_pattern("IN.PCX"), "--to-pcx took a file that read_pattern refuses");
+            const Bytes held(pcx::pattern_buffer, pcx::pattern_buffer + pcx::SCREEN_PATTERN_SIZE);
+            check(read_fresh("BACK.PCX") == pcx::SCREEN_PATTERN_SIZE,
+                  "--to-pcx: its picture is not read back");
+            check(std::memcmp(pcx::pattern_buffer, held.data(), held.size()) == 0,
+                  "--to-pcx: its picture reads back as another pattern");
+        }
+    }
+
     // Reading and conversion against the rules.
     const Expected want = reference(data, size);
-    std::memset(pcx::file_buffer, 0, sizeof pcx::file_buffer);
-    std::memset(pcx::picture_buffer, 0, sizeof pcx::picture_buffer);
-    std::memset(pcx::pattern_buffer, 0, sizeof pcx::pattern_buffer);
-    const int n = pcx::read_pcx("IN.PCX");
+    const int n = read_fresh("IN.PCX");
     check((n > 0) == (want.size > 0), "read_pcx accepts or refuses against the rules");
     if (n <= 0) return 0;
     check(n == want.size, "pattern size differs from the rules");
     check(std::memcmp(pcx::pattern_buffer, want.pattern.data(), static_cast<std::size_t>(n)) == 0,
           "pattern bytes differ from the rules");
+
+    // A pattern of the device's size comes back from its PCX picture, and
+    // makes a PNG picture.
+    if (n == pcx::SCREEN_PATTERN_SIZE) {
+        const Bytes p(pcx::pattern_buffer, pcx::pattern_buffer + n);
+        const Bytes back = pcx::pattern_to_pcx(p.data());
+        if (back.size() <= static_cast<std::size_t>(pcx::PCX_BUFFER_SIZE)) {
+            write_file("BACK.PCX", back.data(), back.size());
+            check(read_fresh("BACK.PCX") == n, "the PCX picture of a pattern is not read back");
+            check(std::memcmp(pcx::pattern_buffer, p.data(), p.size()) == 0,
+                  "the PCX picture of a pattern reads back as another pattern");
+        }
+        write_file("P.PAT", p.data(), p.size());
+        check(run({"pcxconv", "--to-png", "P.PAT", "P.PNG"}) == pcx::PCX_OK, "--to-png fails");
+        std::memcpy(pcx::pattern_buffer, p.data(), p.size());
+    }
 
     // The escape byte.
     long count[256] = {0};

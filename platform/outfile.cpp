@@ -44,6 +44,19 @@ void release_slot(int slot) {
 extern "C" void on_interrupt(int signo) {
     for (int i = 0; i < MAX_TEMPS; ++i)
         if (temp_used[i]) ::unlink(temp_paths[i]);
+    // The program then ends by the signal itself, as any interrupted program
+    // does: the shell reports status 128 + the signal, and a shell script or
+    // loop that ran the program stops too (one that sees a plain exit status
+    // takes the interrupt as handled and goes on with its next command).
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signo, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signo);
     ::_exit(interrupt_status(signo));
 }
 
@@ -144,12 +157,8 @@ int OutFile::open(const char* final_name) {
             errno = EISDIR;
             return -1;
         }
-        if (!S_ISREG(sb.st_mode)) {
-            // A rename would put a regular file in place of the device.
-            fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            direct_ = fd_ >= 0;
-            return fd_;
-        }
+        // A rename would put a regular file in place of the device.
+        if (!S_ISREG(sb.st_mode)) return open_direct();
         mode = sb.st_mode & 07777;
     }
 
@@ -158,6 +167,9 @@ int OutFile::open(const char* final_name) {
     std::string buf = pattern;
     SignalsHeld held;
     int fd = ::mkstemp(&buf[0]);
+    // A directory where no new file may be created can still hold a file
+    // that may be written: that one is written in place.
+    if (fd < 0 && errno == EACCES && ::access(final_.c_str(), W_OK) == 0) return open_direct();
     if (fd < 0) return -1;
     int slot = claim_slot(buf);
     if (slot < 0) {
@@ -170,6 +182,12 @@ int OutFile::open(const char* final_name) {
     fd_ = fd;
     slot_ = slot;
     temp_ = buf;
+    return fd_;
+}
+
+int OutFile::open_direct() {
+    fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    direct_ = fd_ >= 0;
     return fd_;
 }
 

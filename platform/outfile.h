@@ -20,9 +20,11 @@ namespace dos {
 void guard_std_descriptors();
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
-// temporary file of an OutFile that is still open and ends the program with
-// status 128 + the signal number. A signal that is ignored when the program
-// starts (nohup) stays ignored.
+// temporary file of an OutFile that is still open (and the files of
+// remove_on_interrupt()) and ends the program by the signal's default action,
+// which the shell reports as status 128 + the signal number (and which stops
+// a script or loop that ran the program, as a plain exit status would not).
+// A signal that is ignored when the program starts (nohup) stays ignored.
 void install_interrupt_cleanup();
 
 // Adds `path` to the files that the interrupt handler removes: a file that the
@@ -35,7 +37,8 @@ int remove_on_interrupt(const char* path);
 // file itself stays); a slot of -1 is ignored.
 void forget_on_interrupt(int slot);
 
-// The exit status of a program that an interrupt ended: 128 + the signal.
+// The status of a program that an interrupt ended: 128 + the signal (the exit
+// status the handler gives if the signal's default action did not end it).
 constexpr int interrupt_status(int signo) { return 128 + signo; }
 
 // One output file written under a temporary name and renamed when complete.
@@ -51,7 +54,8 @@ constexpr int interrupt_status(int signo) { return 128 + signo; }
 // A final name that is an existing file of another kind than a regular file
 // (a device such as /dev/null, a FIFO) cannot be replaced by a rename and is
 // not half-written in the sense above: it is opened and written directly, and
-// commit() only closes it.
+// commit() only closes it; temp_path() is then empty. So is an existing file
+// that may be written in a directory where no new file may be created.
 class OutFile {
 public:
     OutFile() = default;
@@ -84,9 +88,11 @@ public:
     void discard();
 
 private:
+    int open_direct();
+
     int fd_ = -1;
     int slot_ = -1;        // its place in the interrupt handler's list
-    bool direct_ = false;  // fd_ is the final file itself (not a regular file)
+    bool direct_ = false;  // fd_ is the final file itself, written in place
     std::string temp_;
     std::string final_;
 };

@@ -12,6 +12,7 @@ KELD_BUILD_PACKAGES=(
   "g++            command c++"
   "make           command make"
   "libgtest-dev   header gtest/gtest.h"
+  "libpng-dev     header png.h"
 )
 
 # Without these the tests that use them are skipped.

@@ -1,9 +1,10 @@
 # Shared start of the scripted hostile-input and output-failure tests:
 # sourced as `source "$(dirname "$0")/common.bash" "$@"` with BINDIR as $1.
 # It leaves the test in a fresh scratch directory (removed at exit), with
-# $keld the program under test and these helpers.
+# $keld and $pcxconv the programs under test and these helpers.
 set -u
 keld=$(cd "$1" && pwd)/keld
+pcxconv=$(cd "$1" && pwd)/pcxconv
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -19,6 +20,8 @@ hexrep() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
 progress() { printf 'compiling %12.12s, Pass:%1d line:%5d%30s\r' "$1" "$2" "$3" ''; }
 # The bytes written as hex pairs in $1 (blanks and line feeds between them).
 hexfile() { printf '%b' "$(printf '%s' "$1" | tr -d ' \n' | sed 's/../\\x&/g')"; }
+# The bytes of the .hex file $1 of an end-to-end case ('#' starts a comment).
+hexfixture() { hexfile "$(sed 's/#.*//' "$1")"; }
 # Checks file $1 against the expected bytes in file $2; $3 names the check.
 check() {
   if ! cmp -s "$2" "$1"; then

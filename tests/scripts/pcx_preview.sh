@@ -3,7 +3,9 @@
 # first key (an arrow key, whose escape sequence counts as one key) the demo
 # picture is drawn in braille characters on the alternate screen; a second
 # key returns to the normal screen with the terminal's modes restored, and
-# the run ends with status 0.
+# the run ends with status 0. Then Ctrl-C while the picture is shown: the
+# terminal is restored all the same, the run ends with status 130, and the
+# file written before the preview stays, with no temporary file beside it.
 #
 # usage: pcx_preview.sh BINDIR SRCDIR        (exit 0 pass, 77 skip)
 set -u
@@ -17,7 +19,8 @@ cp "$srcdir/examples/DEMO.PCX" "$work/"
 
 fail=0
 say() { echo "$*" >&2; fail=1; }
-pane() { t capture-pane -p -t preview; }
+session=preview
+pane() { t capture-pane -p -t "$session"; }
 # Waits up to 10 s for the pane to match the extended regex $1.
 wait_for() {
   for _ in $(seq 100); do
@@ -62,8 +65,35 @@ else
   printf '%s\n' "$after" | LC_ALL=C grep -q "$braille" && say "the picture is still on the screen"
 fi
 
+# --- Ctrl-C while the picture is shown. The shell of the session traps
+# SIGINT (its child gets the default action) so that it lives on to record
+# the status and the terminal's modes.
+session=interrupt
+mkdir "$work/int" && cp "$srcdir/examples/DEMO.PCX" "$work/int/"
+t new-session -d -s interrupt -x 100 -y 30 \
+  "bash -c 'trap : INT; cd \"$work/int\" && LC_ALL=C.UTF-8 \"$bindir/pcxconv\" DEMO.PCX DEMO.PW c d; echo \$? > status; stty -a > modes; sleep 600'" \
+  || { say "tmux cannot start the second session"; }
+wait_for 'Press a key to display \(320\*200\)' || say "Ctrl-C: no prompt: $(pane)"
+t send-keys -t interrupt Up
+wait_for "$full$full$full$full$full$full" || say "Ctrl-C: the picture did not appear"
+t send-keys -t interrupt C-c
+for _ in $(seq 100); do [ -s "$work/int/modes" ] && break; sleep 0.1; done
+if [ ! -s "$work/int/modes" ]; then
+  say "Ctrl-C: the run did not end"
+else
+  [ "$(cat "$work/int/status")" = 130 ] || say "Ctrl-C: status $(cat "$work/int/status"), expected 130"
+  grep -Eq '(^| )icanon' "$work/int/modes" && grep -Eq '(^| )echo( |$)' "$work/int/modes" \
+    || say "Ctrl-C: terminal modes not restored"
+  after=$(pane)
+  printf '%s\n' "$after" | grep -q 'Press a key to display' || say "Ctrl-C: the normal screen did not come back: $after"
+  printf '%s\n' "$after" | LC_ALL=C grep -q "$braille" && say "Ctrl-C: the picture is still on the screen"
+  cmp -s "$work/int/DEMO.PW" "$work/DEMO.PW" || say "Ctrl-C: the packed file differs from the first run's"
+  leftover=$(cd "$work/int" && ls -A | grep -v -x -e DEMO.PCX -e DEMO.PW -e status -e modes)
+  [ -z "$leftover" ] || say "Ctrl-C: files left: $leftover"
+fi
+
 if [ "$fail" = 0 ]; then
-  echo "pass: picture shown in $lines lines, returned after two keys"
+  echo "pass: picture shown in $lines lines, returned after two keys; Ctrl-C restored the terminal with status 130"
   printf '%s\n' "$shot"
 fi
 exit "$fail"

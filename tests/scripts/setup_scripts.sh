@@ -43,8 +43,9 @@ fresh() {
   stub cmake
   stub ctest
   stub make
-  # The compiler finds gtest/gtest.h while the file have-gtest exists.
-  stub c++ "[ -e '$work/have-gtest' ]"
+  # The compiler finds gtest/gtest.h while the file have-gtest exists, and
+  # every other header.
+  stub c++ "read -r header; case \$header in *gtest*) [ -e '$work/have-gtest' ] ;; esac"
   : > "$work/have-gtest"
   stub bash
   # apt-get installs a package by making its stand-in, or fails when asked to.

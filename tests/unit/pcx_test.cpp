@@ -320,3 +320,45 @@ TEST_F(PcxTest, VerificationReadsTheFileBack) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pcxconv: verification failed: /dev/null is not a regular file and can't be read back\n");
 }
+
+// The warnings for pictures that are converted although they are not what the
+// device shows: the size as the converter reads it (Xmax + 1 by Ymax + 1) and
+// what the conversion does with it.
+TEST(PcxWarnings, PictureSizes) {
+    struct Case {
+        int xmax, ymax;
+        const char* text;  // after "P is WxH pixels, not 320x240: "; nullptr: no warning
+    } cases[] = {
+        {319, 239, nullptr},
+        {99, 49, "its bands are 12 cells wide, not 40 (the last 4 columns are cut); it has 7 bands, not 30; "
+                 "the last band is filled with blank rows; the pattern is 672 bytes, not 9600"},
+        {639, 199, "the columns from 320 on are cut; it has 25 bands, not 30; the pattern is 8000 bytes, not 9600"},
+        {320, 239, "the columns from 320 on are cut"},
+        {318, 239, "its bands are 39 cells wide, not 40 (the last 7 columns are cut); the pattern is 9360 bytes, "
+                   "not 9600"},
+        {8, 239, "its bands are 1 cell wide, not 40 (the last column is cut); the pattern is 240 bytes, not 9600"},
+        {319, 240, "the rows from 240 on are cut"},
+        {319, 48, "the rows from 48 on are cut; it has 6 bands, not 30; the pattern is 1920 bytes, not 9600"},
+        {319, 249, "it has 32 bands, not 30; the last band is filled with blank rows; the pattern is 10240 bytes, "
+                   "not 9600"},
+        {319, 399, "it has 50 bands, not 30; the pattern is 16000 bytes, not 9600"},
+        {7, 1, "its bands are 1 cell wide, not 40; it has 1 band, not 30; the last band is filled with blank "
+               "rows; the pattern is 8 bytes, not 9600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.xmax) + ", " + std::to_string(c.ymax));
+        const auto x = static_cast<std::int16_t>(c.xmax), y = static_cast<std::int16_t>(c.ymax);
+        const int size = 8 * pcx::pattern_cells(x) * pcx::pattern_bands(y);
+        const std::string size_text = std::to_string(c.xmax + 1) + "x" + std::to_string(c.ymax + 1);
+        EXPECT_EQ(pcx::size_warning("P", x, y, size),
+                  c.text ? "P is " + size_text + " pixels, not 320x240: " + c.text : std::string());
+    }
+}
+
+TEST(PcxWarnings, Planes) {
+    EXPECT_EQ(pcx::planes_warning("P", 0), "");
+    EXPECT_EQ(pcx::planes_warning("P", 1), "");
+    EXPECT_EQ(pcx::planes_warning("P", 4),
+              "P has 4 planes, not 1: their lines are read as rows in turn, so the pattern mixes the planes and "
+              "holds only the top 1/4 of the picture");
+}

@@ -1,6 +1,8 @@
 // The DOS stand-ins: names without regard to case, text input, PATH search,
 // the clock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +170,68 @@ TEST_F(PlatformTest, OutFileLeftUncommittedLeavesNothingBehind) {
     ASSERT_EQ(mkdir("d.bin", 0755), 0);
     dos::OutFile out;
     EXPECT_EQ(out.open("d.bin"), -1);
+}
+
+// A FIFO (and a link to one) or a device is written in place: no temporary
+// file beside it, and nothing renamed over it afterwards.
+TEST_F(PlatformTest, OutFileWritesFifosAndDevicesInPlace) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(symlink("pipe", "pipe.lnk"), 0);
+    int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* name : {"pipe", "PIPE.LNK"}) {
+        SCOPED_TRACE(name);
+        dos::OutFile out;
+        int fd = out.open(name);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(out.temp_path(), "");
+        EXPECT_EQ(listing_of_dot(), "pipe pipe.lnk ");
+        ASSERT_EQ(::write(fd, "ab", 2), 2);
+        EXPECT_TRUE(out.commit());
+        char got[3] = {0, 0, 0};
+        EXPECT_EQ(::read(reader, got, sizeof got), 2);
+        EXPECT_STREQ(got, "ab");
+    }
+    ::close(reader);
+    struct stat sb;
+    ASSERT_EQ(lstat("pipe", &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    ASSERT_EQ(lstat("pipe.lnk", &sb), 0);
+    EXPECT_TRUE(S_ISLNK(sb.st_mode));
+    EXPECT_EQ(listing_of_dot(), "pipe pipe.lnk ");
+
+    // The device's own answer to a write stays the answer.
+    dos::OutFile full;
+    int fd = full.open("/dev/full");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(full.temp_path(), "");
+    errno = 0;
+    EXPECT_EQ(::write(fd, "x", 1), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    full.discard();
+    ASSERT_EQ(stat("/dev/full", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+}
+
+// The interrupt handler goes where a signal would end the program, not where
+// it was ignored when the program started (nohup, a background job).
+TEST(OutFileSignals, AnIgnoredSignalStaysIgnored) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved[3];
+    for (int i = 0; i < 3; i++) sigaction(signals[i], nullptr, &saved[i]);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_IGN);
+    dos::install_interrupt_cleanup();
+    struct sigaction now;
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    for (int sig : {SIGINT, SIGTERM}) {
+        sigaction(sig, nullptr, &now);
+        EXPECT_NE(now.sa_handler, SIG_DFL) << sig;
+        EXPECT_NE(now.sa_handler, SIG_IGN) << sig;
+    }
+    for (int i = 0; i < 3; i++) sigaction(signals[i], &saved[i], nullptr);
 }
 
 TEST_F(PlatformTest, SameFileFollowsTheCaseRule) {

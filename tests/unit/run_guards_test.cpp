@@ -114,10 +114,12 @@ TEST(InterruptCleanup, RemovesListedFilesAndTemporariesOnly) {
         ::raise(SIGTERM);
         ::_exit(2);
     }
+    // The program ends by the signal itself, which the shell reports as
+    // status 128 + the signal (143).
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), dos::interrupt_status(SIGTERM));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(names_in_dot(), "KEEP.OBJ ");
 }
 
