@@ -57,7 +57,8 @@ const char HEX[] = "0123456789ABCDEF";
 
 // `u` in the radix, right-justified in `width` places filled with blanks,
 // as itou and itox write it; the caller's value fits.
-void put_digits(char* out, int width, std::uint32_t u, unsigned radix) {
+template <unsigned radix>
+void put_digits(char* out, int width, std::uint32_t u) {
     int pos = width - 1;
     do {
         out[pos--] = HEX[u % radix];
@@ -73,8 +74,8 @@ void line_start() {
     begpage();
     // itou(lin) and itox(loc) in 5 columns each, and a blank.
     char buf[11];
-    put_digits(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu, 10);
-    put_digits(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu, 16);
+    put_digits<10>(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu);
+    put_digits<16>(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
     buf[10] = ' ';
     dos::put_block(stdlst, buf, sizeof buf);
     ccnt = 0;
@@ -196,7 +197,7 @@ void show(const unsigned char* cp) {
     // marks, and the line end or the blanks to the next column of 40.
     char out[8 + 33 + 4 + 40];
     std::size_t n = 4;
-    put_digits(out, 4, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu, 16);
+    put_digits<16>(out, 4, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
     int flags = rec_flags(cp);
     out[n++] = (flags & 3) == 1 ? '\'' : ' ';
     out[n++] = ' ';
