@@ -269,12 +269,6 @@ std::string verify_problem(const char* name, int written, int size, const char* 
     return std::string();
 }
 
-bool verify_file(const char* name, int written, int size, const char* path) {
-    std::string problem = verify_problem(name, written, size, path);
-    if (!problem.empty()) reason("%s", problem.c_str());
-    return problem.empty();
-}
-
 namespace {
 
 const char help_text[] =

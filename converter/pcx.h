@@ -85,10 +85,6 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
 // Uses file_buffer and verify_buffer.
 std::string verify_problem(const char* name, int written, int size, const char* path = nullptr);
 
-// verify_problem(), with the reason written as one line on the standard error
-// stream; true when the file holds exactly the pattern.
-bool verify_file(const char* name, int written, int size, const char* path = nullptr);
-
 // The whole program; returns the exit status. main() only calls this. Every
 // call starts from zeroed buffers, so it may run more than once in a process.
 int pcxconv_main(int argc, char** argv);
