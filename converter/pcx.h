@@ -74,8 +74,8 @@ std::string planes_warning(const char* name, int planes);
 // Returns the pattern's size in bytes (0 for a picture under 8 pixels wide or
 // without rows), or one of the PcxRefusal values, before anything is decoded,
 // for a header that cannot be converted within the buffers.
-std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line,
-                             std::int16_t xmax, std::int16_t ymax, int length);
+std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line, std::int16_t xmax,
+                             std::int16_t ymax, int length);
 
 // Reads the packed file `name` back, `written` bytes long, expands it and
 // compares it with the first `size` bytes of pattern_buffer. Returns an empty
