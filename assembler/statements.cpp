@@ -316,13 +316,12 @@ void dods() {
         return;
     }
 #endif
+    // Pass 1 only counts the bytes; pass 2 places them, which advances loc.
     iloc = loc;
-    loc = add32(loc, field);
-    if (pass == 2) {
-        std::uint32_t count = static_cast<std::uint32_t>(loc) - static_cast<std::uint32_t>(iloc);
-        loc = iloc;
-        genzeros(count);
-    }
+    if (pass == 2)
+        genzeros(static_cast<std::uint32_t>(field));
+    else
+        loc = add32(loc, field);
 }
 
 void doend() {

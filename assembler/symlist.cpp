@@ -6,7 +6,6 @@
 #include <string>
 
 #include "inputs.h"
-#include "numbers.h"
 #include "options.h"
 #include "symbols.h"
 
@@ -17,7 +16,7 @@ void write_symbol_list() {
     for (int k = 0; k < stn; ++k) {
         const std::uint8_t* r = sym_record(k);
         char value[12];
-        std::snprintf(value, sizeof value, "%08X ", static_cast<unsigned>(getint(r + SYM_VALUE_AT)));
+        std::snprintf(value, sizeof value, "%08X ", static_cast<unsigned>(rec_value(r)));
         text += value;
         text.append(reinterpret_cast<const char*>(r),
                     strnlen(reinterpret_cast<const char*>(r), SYM_VALUE_AT));

@@ -19,15 +19,15 @@ bool has_pack_header(const std::uint8_t* data, int size) {
 
 std::uint8_t choose_escape(const std::uint8_t* src, int n) {
     long count[256] = {0};
-    for (int i = 0; i < n; i++) count[src[i]]++;
+    for (int i = 0; i < n; i++)
+        count[src[i]]++;
     int best = 0;
     for (int v = 1; v < 0xFF; v++)
         if (count[v] < count[best]) best = v;
     return static_cast<std::uint8_t>(best);
 }
 
-int pack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* src, int n,
-                std::uint8_t escape) {
+int pack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* src, int n, std::uint8_t escape) {
     std::size_t out = 0;
     // Every step of the loop writes at most three bytes; give up before the
     // first one that would not fit.
@@ -73,13 +73,13 @@ std::int16_t pack_runs(std::uint8_t* dst, const std::uint8_t* src, int n, std::u
 std::int16_t pack_pattern(const std::uint8_t* src, std::uint8_t* dst, int n) {
     if (n <= PACK_HEADER_SIZE) return -1;
     std::uint8_t escape = choose_escape(src, n);
-    for (int i = 0; i < PACK_HEADER_SIZE; i++) dst[i] = header_bytes[i];
+    for (int i = 0; i < PACK_HEADER_SIZE; i++)
+        dst[i] = header_bytes[i];
     dst[PACK_ESCAPE_OFFSET] = escape;
     return pack_runs(dst + PACK_HEADER_SIZE, src, n, escape);
 }
 
-int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, int n,
-                  std::uint8_t escape) {
+int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, int n, std::uint8_t escape) {
     std::size_t out = 0;
     std::uint8_t last = 0;
     auto emit = [&](std::uint8_t b) {
@@ -98,7 +98,8 @@ int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, 
         if (k == 0) {
             emit(escape);
         } else {
-            for (int j = 1; j < k; j++) emit(last);
+            for (int j = 1; j < k; j++)
+                emit(last);
         }
     }
     return static_cast<int>(out);

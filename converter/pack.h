@@ -28,8 +28,7 @@ std::uint8_t choose_escape(const std::uint8_t* src, int n);
 // Writes the stream for the n bytes at src to dst, at most `cap` bytes of it.
 // Returns the stream's length, or -1 as soon as it would need more than `cap`
 // bytes (dst then holds a partial stream).
-int pack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* src, int n,
-                std::uint8_t escape);
+int pack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* src, int n, std::uint8_t escape);
 
 // Writes the stream for the n bytes at src to dst. Returns the length of the
 // whole file, header included (stream + 7), when that is at most n, else -1;
@@ -47,8 +46,7 @@ std::int16_t pack_pattern(const std::uint8_t* src, std::uint8_t* dst, int n);
 // beyond `cap`, which are counted but not stored). E as the last byte of the
 // stream, with no count after it, expands to nothing. A repeat before any data
 // byte repeats the byte 00.
-int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, int n,
-                  std::uint8_t escape);
+int unpack_stream(std::uint8_t* dst, std::size_t cap, const std::uint8_t* data, int n, std::uint8_t escape);
 
 // True when the n stream bytes at data end in an escape byte that has no
 // count after it (the stream is cut short).

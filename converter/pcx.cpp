@@ -45,8 +45,8 @@ int pattern_cells(std::int16_t xmax) {
 
 int pattern_bands(std::int16_t ymax) { return ymax > 0 ? (ymax + 7) / 8 : 0; }
 
-std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line,
-                             std::int16_t xmax, std::int16_t ymax, int length) {
+std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line, std::int16_t xmax,
+                             std::int16_t ymax, int length) {
     const int bpl = bytes_per_line;
     const int cells = pattern_cells(xmax);
     const int bands = pattern_bands(ymax);
@@ -87,7 +87,8 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
         long top = 8L * band;
         for (int k = 0; k < cells; k++) {
             std::uint8_t row[8];
-            for (int r = 0; r < 8; r++) row[r] = picture_at((top + r) * bpl + k);
+            for (int r = 0; r < 8; r++)
+                row[r] = picture_at((top + r) * bpl + k);
             for (int m = 0; m < 8; m++) {
                 std::uint8_t b = 0;
                 for (int r = 0; r < 8; r++)
@@ -179,27 +180,26 @@ std::int16_t read_pcx(const char* name) {
 
     std::int16_t size = convert_picture(file_buffer, bytes_per_line, xmax, ymax, static_cast<int>(data));
     switch (size) {
-        case PCX_REFUSE_BPL:
-            reason("%s: bytes per line is %d, not positive", name, bytes_per_line);
-            break;
-        case PCX_REFUSE_ROWS:
-            reason("%s: %d rows of %d bytes need more than %d bytes", name, ymax, bytes_per_line,
-                   PCX_BUFFER_SIZE);
-            break;
-        case PCX_REFUSE_PATTERN:
-            reason("%s: the pattern would be %ld bytes, more than %d", name,
-                   8L * pattern_cells(xmax) * pattern_bands(ymax), PCX_BUFFER_SIZE);
-            break;
-        case 0:
-            reason("%s: the picture is too small for a pattern (Xmax %d, Ymax %d: less than 8 "
-                   "pixels wide or no rows)",
-                   name, xmax, ymax);
-            break;
-        default:
-            for (const std::string& w : {size_warning(name, xmax, ymax, size),
-                                         planes_warning(name, head[PCX_PLANES_OFFSET])})
-                if (!w.empty()) warning("%s", w.c_str());
-            break;
+    case PCX_REFUSE_BPL: reason("%s: bytes per line is %d, not positive", name, bytes_per_line); break;
+    case PCX_REFUSE_ROWS:
+        reason("%s: %d rows of %d bytes need more than %d bytes", name, ymax, bytes_per_line,
+               PCX_BUFFER_SIZE);
+        break;
+    case PCX_REFUSE_PATTERN:
+        reason("%s: the pattern would be %ld bytes, more than %d", name,
+               8L * pattern_cells(xmax) * pattern_bands(ymax), PCX_BUFFER_SIZE);
+        break;
+    case 0:
+        reason(
+            "%s: the picture is too small for a pattern (Xmax %d, Ymax %d: less than 8 "
+            "pixels wide or no rows)",
+            name, xmax, ymax);
+        break;
+    default:
+        for (const std::string& w :
+             {size_warning(name, xmax, ymax, size), planes_warning(name, head[PCX_PLANES_OFFSET])})
+            if (!w.empty()) warning("%s", w.c_str());
+        break;
     }
     return size;
 }
@@ -210,26 +210,32 @@ std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax,
     const int width = xmax + 1, height = ymax + 1;
     if (width == SCREEN_WIDTH && height == SCREEN_HEIGHT) return std::string();
     const int cells = pattern_cells(xmax), bands = pattern_bands(ymax);
-    auto count = [](int n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); };
+    auto count = [](int n, const char* one, const char* more) {
+        return std::to_string(n) + " " + (n == 1 ? one : more);
+    };
     std::string parts;
     auto part = [&](const std::string& p) { parts += (parts.empty() ? "" : "; ") + p; };
     if (width > SCREEN_WIDTH) {
         part("the columns from " + std::to_string(SCREEN_WIDTH) + " on are cut");
     } else if (width < SCREEN_WIDTH) {
-        std::string p = "its bands are " + count(cells, "cell", "cells") + " wide, not " + std::to_string(SCREEN_CELLS);
+        std::string p =
+            "its bands are " + count(cells, "cell", "cells") + " wide, not " + std::to_string(SCREEN_CELLS);
         if (8 * cells < width) {
             const int cut = width - 8 * cells;
-            p += cut == 1 ? " (the last column is cut)" : " (the last " + std::to_string(cut) + " columns are cut)";
+            p += cut == 1 ? " (the last column is cut)"
+                          : " (the last " + std::to_string(cut) + " columns are cut)";
         }
         part(p);
     }
     if (height > 8 * bands) part("the rows from " + std::to_string(8 * bands) + " on are cut");
-    if (bands != SCREEN_BANDS) part("it has " + count(bands, "band", "bands") + ", not " + std::to_string(SCREEN_BANDS));
+    if (bands != SCREEN_BANDS)
+        part("it has " + count(bands, "band", "bands") + ", not " + std::to_string(SCREEN_BANDS));
     if (height < 8 * bands) part("the last band is filled with blank rows");
     if (size != SCREEN_PATTERN_SIZE)
         part("the pattern is " + std::to_string(size) + " bytes, not " + std::to_string(SCREEN_PATTERN_SIZE));
-    return std::string(name) + " is " + std::to_string(width) + "x" + std::to_string(height) + " pixels, not " +
-           std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + ": " + parts;
+    return std::string(name) + " is " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels, not " + std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + ": " +
+           parts;
 }
 
 std::string planes_warning(const char* name, int planes) {
@@ -246,11 +252,13 @@ std::string verify_problem(const char* name, int written, int size, const char* 
     if (!path) path = name;
     // Only a regular file can be read back: a device or a pipe would not give
     // back what was written, or would wait for ever.
-    if (!dos::is_file(path)) return "verification failed: " + shown + " is not a regular file and can't be read back";
+    if (!dos::is_file(path))
+        return "verification failed: " + shown + " is not a regular file and can't be read back";
     errno = 0;
     std::FILE* f = dos::fopen(path, "rb");
     if (!f)
-        return "verification failed: can't open " + shown + " again: " + std::strerror(errno ? errno : ENOENT);
+        return "verification failed: can't open " + shown +
+               " again: " + std::strerror(errno ? errno : ENOENT);
     // One byte more than the buffer holds tells a file that has grown.
     std::uint8_t extra;
     std::size_t got = std::fread(file_buffer, 1, sizeof file_buffer, f);
@@ -267,12 +275,6 @@ std::string verify_problem(const char* name, int written, int size, const char* 
     if (expanded != size || std::memcmp(verify_buffer, pattern_buffer, static_cast<std::size_t>(size)) != 0)
         return "verification failed: " + shown + " does not expand to the pattern";
     return std::string();
-}
-
-bool verify_file(const char* name, int written, int size, const char* path) {
-    std::string problem = verify_problem(name, written, size, path);
-    if (!problem.empty()) reason("%s", problem.c_str());
-    return problem.empty();
 }
 
 namespace {
@@ -336,9 +338,10 @@ void read_options(int argc, char** argv, bool* display, bool* compress) {
         else if (is_compress(arg[0]))
             *compress = true;
         else
-            warning("option \"%s\" is ignored: the options are C (compress) and D (display), known by their "
-                    "first letter",
-                    arg);
+            warning(
+                "option \"%s\" is ignored: the options are C (compress) and D (display), known by their "
+                "first letter",
+                arg);
     }
 }
 
@@ -395,7 +398,8 @@ int convert_main(int argc, char** argv) {
     // is what this run wrote, whatever another run does with the name.
     std::string problem;
     if (ok && packed)
-        problem = verify_problem(out_name, written, size, out.temp_path().empty() ? nullptr : out.temp_path().c_str());
+        problem = verify_problem(out_name, written, size,
+                                 out.temp_path().empty() ? nullptr : out.temp_path().c_str());
     if (ok) {
         errno = 0;
         ok = out.commit();
@@ -453,7 +457,8 @@ int pcxconv_main(int argc, char** argv) {
         write_banner();
         int status;
         if (argc != 4) {
-            reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", first, first, to_pcx ? "OUT.PCX" : "OUT.PNG");
+            reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", first, first,
+                   to_pcx ? "OUT.PCX" : "OUT.PNG");
             status = PCX_USAGE;
         } else {
             status = to_picture_main(to_pcx ? PictureKind::pcx : PictureKind::png, argv[2], argv[3]);

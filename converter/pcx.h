@@ -74,8 +74,8 @@ std::string planes_warning(const char* name, int planes);
 // Returns the pattern's size in bytes (0 for a picture under 8 pixels wide or
 // without rows), or one of the PcxRefusal values, before anything is decoded,
 // for a header that cannot be converted within the buffers.
-std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line,
-                             std::int16_t xmax, std::int16_t ymax, int length);
+std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_line, std::int16_t xmax,
+                             std::int16_t ymax, int length);
 
 // Reads the packed file `name` back, `written` bytes long, expands it and
 // compares it with the first `size` bytes of pattern_buffer. Returns an empty
@@ -84,10 +84,6 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
 // temporary file that will take the name), else `name`; messages name `name`.
 // Uses file_buffer and verify_buffer.
 std::string verify_problem(const char* name, int written, int size, const char* path = nullptr);
-
-// verify_problem(), with the reason written as one line on the standard error
-// stream; true when the file holds exactly the pattern.
-bool verify_file(const char* name, int written, int size, const char* path = nullptr);
 
 // The whole program; returns the exit status. main() only calls this. Every
 // call starts from zeroed buffers, so it may run more than once in a process.

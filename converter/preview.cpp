@@ -84,7 +84,8 @@ void install_handlers() {
         sa.sa_handler = on_signal;
         // One clean-up at a time: the other ending signals wait.
         sigemptyset(&sa.sa_mask);
-        for (int other : ending_signals) sigaddset(&sa.sa_mask, other);
+        for (int other : ending_signals)
+            sigaddset(&sa.sa_mask, other);
         ::sigaction(sig, &sa, nullptr);
     }
 }
@@ -222,7 +223,8 @@ std::string render_screen(int cols, int rows, bool utf8) {
                 line += top ? (bottom ? ':' : '\'') : (bottom ? '.' : ' ');
             }
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out += line;
     }
     return out;

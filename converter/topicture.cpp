@@ -17,8 +17,8 @@ namespace pcx {
 namespace {
 
 constexpr int PCX_HEADER_SIZE = 128;
-constexpr int PCX_LONGEST_RUN = 63;     // the count of a run byte C1..FF
-constexpr std::uint8_t PCX_RUN = 0xC0;  // the two top bits of a run byte
+constexpr int PCX_LONGEST_RUN = 63;                // the count of a run byte C1..FF
+constexpr std::uint8_t PCX_RUN = 0xC0;             // the two top bits of a run byte
 constexpr std::uint8_t PCX_BLANK_ROW_BYTE = 0xFF;  // 8 unlit dots: PCX bits 1
 
 void put16(std::uint8_t* p, int value) {
@@ -33,7 +33,8 @@ void put16(std::uint8_t* p, int value) {
 void encode_line(const std::uint8_t* line, int n, std::vector<std::uint8_t>& out) {
     for (int i = 0; i < n;) {
         int run = 1;
-        while (i + run < n && run < PCX_LONGEST_RUN && line[i + run] == line[i]) run++;
+        while (i + run < n && run < PCX_LONGEST_RUN && line[i + run] == line[i])
+            run++;
         if (run > 1 || line[i] >= PCX_RUN) out.push_back(static_cast<std::uint8_t>(PCX_RUN | run));
         out.push_back(line[i]);
         i += run;
@@ -80,9 +81,10 @@ bool read_pattern(const char* name) {
     const int size = static_cast<int>(got);
     if (!has_pack_header(file_buffer, size)) {
         if (size != SCREEN_PATTERN_SIZE) {
-            reason("%s is not a pattern file: it is %d bytes long, not %d, and does not begin with the "
-                   "packed-file header",
-                   name, size, SCREEN_PATTERN_SIZE);
+            reason(
+                "%s is not a pattern file: it is %d bytes long, not %d, and does not begin with the "
+                "packed-file header",
+                name, size, SCREEN_PATTERN_SIZE);
             return false;
         }
         std::memcpy(pattern_buffer, file_buffer, SCREEN_PATTERN_SIZE);
@@ -115,24 +117,25 @@ bool last_row_lit(const std::uint8_t* pattern) {
 std::vector<std::uint8_t> pattern_to_pcx(const std::uint8_t* pattern) {
     const int rows = last_row_lit(pattern) ? SCREEN_HEIGHT + 1 : SCREEN_HEIGHT;
     std::vector<std::uint8_t> out(PCX_HEADER_SIZE, 0);
-    out[0] = 10;  // manufacturer: ZSoft
-    out[1] = 5;   // version 3.0, with a palette
-    out[2] = 1;   // run-length encoded
-    out[3] = 1;   // bits per pixel
+    out[0] = 10;                       // manufacturer: ZSoft
+    out[1] = 5;                        // version 3.0, with a palette
+    out[2] = 1;                        // run-length encoded
+    out[3] = 1;                        // bits per pixel
     put16(&out[8], SCREEN_WIDTH - 1);  // Xmax (Xmin and Ymin are 0)
     put16(&out[10], rows - 1);         // Ymax
     put16(&out[12], 72);               // resolution, dots per inch
     put16(&out[14], 72);
     // Palette entry 0 black, entry 1 white: a lit dot is a PCX bit 0, black.
     out[16 + 3] = out[16 + 4] = out[16 + 5] = 0xFF;
-    out[65] = 1;                   // planes
+    out[65] = 1;                    // planes
     put16(&out[66], SCREEN_CELLS);  // bytes per line
-    put16(&out[68], 1);            // palette information: black and white
+    put16(&out[68], 1);             // palette information: black and white
     std::uint8_t line[SCREEN_CELLS];
     for (int y = 0; y < rows; y++) {
         if (y < SCREEN_HEIGHT) {
             pattern_row(pattern, y, line);
-            for (std::uint8_t& b : line) b = static_cast<std::uint8_t>(b ^ 0xFF);
+            for (std::uint8_t& b : line)
+                b = static_cast<std::uint8_t>(b ^ 0xFF);
         } else {
             std::memset(line, PCX_BLANK_ROW_BYTE, sizeof line);
         }
@@ -148,8 +151,8 @@ namespace {
 struct PngSink {
     int fd;
     long written;
-    int error;              // errno of a failed write, else 0
-    char message[128];      // libpng's own message, else empty
+    int error;          // errno of a failed write, else 0
+    char message[128];  // libpng's own message, else empty
 };
 
 void png_write_data(png_structp png, png_bytep data, png_size_t length) {
@@ -190,7 +193,8 @@ bool write_png_rows(PngSink* sink, std::uint8_t (*rows)[SCREEN_CELLS]) {
     png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < SCREEN_HEIGHT; y++) png_write_row(png, rows[y]);
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        png_write_row(png, rows[y]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -202,7 +206,8 @@ bool write_png(int fd, const std::uint8_t* pattern, long* written, std::string* 
     // In 1-bit greyscale a set bit is white: the lit dots, as pattern_row()
     // gives them.
     std::uint8_t rows[SCREEN_HEIGHT][SCREEN_CELLS];
-    for (int y = 0; y < SCREEN_HEIGHT; y++) pattern_row(pattern, y, rows[y]);
+    for (int y = 0; y < SCREEN_HEIGHT; y++)
+        pattern_row(pattern, y, rows[y]);
     PngSink sink{fd, 0, 0, ""};
     bool ok = write_png_rows(&sink, rows);
     *written = sink.written;
@@ -225,15 +230,17 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
     if (kind == PictureKind::pcx) {
         pcx_file = pattern_to_pcx(pattern_buffer);
         if (pcx_file.size() > static_cast<std::size_t>(PCX_BUFFER_SIZE)) {
-            reason("%s: its PCX picture would be %zu bytes, more than the %d that pcxconv reads back "
-                   "(--to-png writes the picture)",
-                   pattern_name, pcx_file.size(), PCX_BUFFER_SIZE);
+            reason(
+                "%s: its PCX picture would be %zu bytes, more than the %d that pcxconv reads back "
+                "(--to-png writes the picture)",
+                pattern_name, pcx_file.size(), PCX_BUFFER_SIZE);
             return PCX_BAD_INPUT;
         }
         if (last_row_lit(pattern_buffer))
-            warning("%s has lit dots in its last row, which pcxconv does not read from a 320x240 "
-                    "picture: %s is 320x241, with a blank row below, so that they convert back",
-                    pattern_name, picture_name);
+            warning(
+                "%s has lit dots in its last row, which pcxconv does not read from a 320x240 "
+                "picture: %s is 320x241, with a blank row below, so that they convert back",
+                pattern_name, picture_name);
     }
 
     dos::OutFile out;

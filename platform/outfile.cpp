@@ -202,30 +202,24 @@ bool OutFile::commit() {
         direct_ = false;
         return ::close(fd) == 0;
     }
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), final_.c_str()) != 0) {
-        int saved = errno;
-        SignalsHeld held;
-        ::unlink(temp_.c_str());
-        release_slot(slot_);
-        slot_ = -1;
-        temp_.clear();
-        errno = saved;
-        return false;
-    }
-    SignalsHeld held;
-    release_slot(slot_);
-    slot_ = -1;
-    temp_.clear();
-    return true;
+    bool ok = ::close(fd) == 0 && ::rename(temp_.c_str(), final_.c_str()) == 0;
+    int saved = errno;
+    drop_temp(!ok);
+    errno = saved;
+    return ok;
 }
 
 void OutFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     direct_ = false;
+    drop_temp(true);
+}
+
+void OutFile::drop_temp(bool remove) {
     if (slot_ >= 0) {
         SignalsHeld held;
-        ::unlink(temp_.c_str());
+        if (remove) ::unlink(temp_.c_str());
         release_slot(slot_);
         slot_ = -1;
     }

@@ -89,6 +89,9 @@ public:
 
 private:
     int open_direct();
+    // Takes the temporary file off the interrupt handler's list, removing it
+    // first when `remove` (it was not renamed into place).
+    void drop_temp(bool remove);
 
     int fd_ = -1;
     int slot_ = -1;        // its place in the interrupt handler's list

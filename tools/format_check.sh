@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources keep the layout of .clang-format; with --fix,
-# formats them. The unit tests' hand-laid-out tables of cases and the
-# converter are not checked yet.
+# formats them. The unit tests keep their hand-laid-out tables of cases and
+# are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang-format >/dev/null 2>&1; then
@@ -9,7 +9,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
   exit 0
 fi
 mapfile -t files < <(git ls-files 'assembler/*.cpp' 'assembler/*.h' 'platform/*.cpp' 'platform/*.h' \
-  'fuzz/*.cpp' 'bench/*.cpp')
+  'converter/*.cpp' 'converter/*.h' 'converter/tools/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp')
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${files[@]}"
 else

@@ -24,7 +24,8 @@ void dot(int x, int y) {
 
 void box(int x0, int y0, int x1, int y1) {  // filled, corners included
     for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++) dot(x, y);
+        for (int x = x0; x <= x1; x++)
+            dot(x, y);
 }
 
 void frame(int x0, int y0, int x1, int y1, int t) {
@@ -80,7 +81,8 @@ void text(int x, int y, const char* s, int scale) {
         if (!g) continue;
         for (int r = 0; r < 7; r++)
             for (int c = 0; c < 5; c++)
-                if (g->rows[r] & (0x10 >> c)) box(x + c * scale, y + r * scale, x + c * scale + scale - 1, y + r * scale + scale - 1);
+                if (g->rows[r] & (0x10 >> c))
+                    box(x + c * scale, y + r * scale, x + c * scale + scale - 1, y + r * scale + scale - 1);
     }
 }
 
@@ -91,11 +93,13 @@ void draw() {
     frame(5, 5, W - 6, 232, 1);
     centred(14, "ZR5x00", 4);
     centred(50, "PCX CONVERTER", 2);
-    ring(70, 118, 33, 37);                           // an outline
-    ring(160, 118, 0, 37);                           // a disc
-    for (int r = 37; r > 0; r -= 8) ring(250, 118, r - 3, r);  // rings
+    ring(70, 118, 33, 37);  // an outline
+    ring(160, 118, 0, 37);  // a disc
+    for (int r = 37; r > 0; r -= 8)
+        ring(250, 118, r - 3, r);  // rings
     centred(170, "DEMO PICTURE", 2);
-    for (int x = 8; x < W - 8; x += 8) box(x, 199, x + 3, 199);  // the preview's last row
+    for (int x = 8; x < W - 8; x += 8)
+        box(x, 199, x + 3, 199);  // the preview's last row
     centred(210, "320x240 1-BIT", 2);
 }
 
@@ -114,8 +118,9 @@ std::vector<std::uint8_t> encode() {
     put16(file, 10, H - 1);
     put16(file, 12, 72);
     put16(file, 14, 72);
-    for (int i = 0; i < 3; i++) file[16 + 3 + i] = 0xFF;  // palette: 0 black, 1 white
-    file[65] = 1;                                        // planes
+    for (int i = 0; i < 3; i++)
+        file[16 + 3 + i] = 0xFF;  // palette: 0 black, 1 white
+    file[65] = 1;                 // planes
     put16(file, 66, BPL);
     put16(file, 68, 1);  // palette information: colour or black and white
 
@@ -131,7 +136,8 @@ std::vector<std::uint8_t> encode() {
         // C0 or more needs a count of 1 in front of it.
         for (int b = 0; b < BPL;) {
             int n = 1;
-            while (b + n < BPL && n < 63 && row[b + n] == row[b]) n++;
+            while (b + n < BPL && n < 63 && row[b + n] == row[b])
+                n++;
             if (n > 1 || row[b] >= 0xC0) file.push_back(static_cast<std::uint8_t>(0xC0 | n));
             file.push_back(row[b]);
             b += n;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "pack.h"
 #include "pcx.h"
 #include "test_support.h"
@@ -19,6 +20,14 @@
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
+
+// verify_problem() with its reason written as the converter writes it
+// (pcx::reason); true when the file holds exactly the pattern.
+bool verify_file(const char* name, int written, int size) {
+    std::string problem = pcx::verify_problem(name, written, size);
+    if (!problem.empty()) pcx::reason("%s", problem.c_str());
+    return problem.empty();
+}
 
 void put16(Bytes& v, std::size_t at, int value) {
     v[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -286,7 +295,7 @@ TEST_F(PcxTest, VerificationReadsTheFileBack) {
 
     std::string err;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(pcx::verify_file(good.c_str(), len, 9600));
+    EXPECT_TRUE(verify_file(good.c_str(), len, 9600));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     Bytes changed = packed;
@@ -311,12 +320,12 @@ TEST_F(PcxTest, VerificationReadsTheFileBack) {
         SCOPED_TRACE(c.name);
         std::string path = file(c.name, c.bytes);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(pcx::verify_file(path.c_str(), c.written, 9600));
+        EXPECT_FALSE(verify_file(path.c_str(), c.written, 9600));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "pcxconv: verification failed: " + path + " " + c.message + "\n");
     }
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(pcx::verify_file("/dev/null", len, 9600));
+    EXPECT_FALSE(verify_file("/dev/null", len, 9600));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pcxconv: verification failed: /dev/null is not a regular file and can't be read back\n");
 }
