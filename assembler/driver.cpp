@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,13 +236,12 @@ int finish(int status) {
         ::close(rel_handle);
         rel_handle = -1;
     }
-    if (srcfd) std::fclose(srcfd);
+    delete srcfd;
     srcfd = nullptr;
-    for (int i = 0; i < include && i < MAX_INCLUDE; ++i)
-        if (inc_fd[i]) {
-            std::fclose(inc_fd[i]);
-            inc_fd[i] = nullptr;
-        }
+    for (int i = 0; i < include && i < MAX_INCLUDE; ++i) {
+        delete inc_fd[i];
+        inc_fd[i] = nullptr;
+    }
     include = 0;
     if (stdlst && stdlst != stdout) {
         // A listing that is not all on disk never ends in success, and is
@@ -313,6 +314,10 @@ void run(int argc, char** argv) {
         }
         stdlst = f;
     }
+    // The files the run writes in place, which a source may also read.
+    std::vector<std::string> own{SYMFILE, objfn};
+    if (list) own.push_back(lstfn);
+    set_own_files(own);
 
     pass1(argc, argv);
     pass2(argc, argv);
@@ -552,12 +557,12 @@ void dopass(int argc, char** argv) {
         for (;;) {
             eom = 0;
             while (!eom) {
-                int got = dos::fgets_text(line, sizeof line, srcfd);
+                int got = srcfd->gets(line, sizeof line);
                 origin_line_read(line, got);
                 if (got < 0) error("! Missing END in source file");
                 process_line();
             }
-            std::fclose(srcfd);
+            delete srcfd;
             srcfd = nullptr;
             if (!include) break;
             dopopinc();

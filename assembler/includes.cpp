@@ -61,7 +61,7 @@ void doinc() {
     // A directory or a device is no source file. The symbol file is written
     // out first, so that an include of it reads every record made so far.
     symbols_flush();
-    std::FILE* f = open_include(inc_fn);
+    dos::TextReader* f = open_include(inc_fn);
     if (!f) {
         if (!gnu_fatalf("! Can't open include file %s", inc_fn))
             std::fprintf(stderr, "\n%s(%d): ! Can't open include file %s\n", srcfn, static_cast<int>(lin),

@@ -1,6 +1,8 @@
 // The files a run reads, and the make rule of them.
 #include "inputs.h"
 
+#include <sys/stat.h>
+
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 struct State {
     std::vector<std::string> read;  // in the order first read
     std::unordered_set<std::string> seen;
+    std::vector<std::string> own;  // written in place by the run
 };
 State s;
 
@@ -29,18 +32,42 @@ std::FILE* open_as(const std::string& name, const char* mode, std::string* path)
     return f;
 }
 
-// `name` from the current directory, else from the include directories
-// when it is relative.
-std::FILE* open_searched(const char* name, const char* mode, std::string* path) {
-    if (std::FILE* f = open_as(name, mode, path)) return f;
+// `name` opened by `open` from the current directory, else from the include
+// directories when it is relative.
+template <typename Open>
+auto open_searched(const char* name, std::string* path, Open open) -> decltype(open(name, path)) {
+    if (auto f = open(name, path)) return f;
     if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') return nullptr;
     for (const std::string& dir : options().include_dirs) {
         std::string joined = dir;
         if (joined.back() != '/' && joined.back() != '\\') joined += '/';
         joined += name;
-        if (std::FILE* f = open_as(joined, mode, path)) return f;
+        if (auto f = open(joined, path)) return f;
     }
     return nullptr;
+}
+
+// The text file `name` (as open_as does), read in stream blocks when it
+// is one of the run's own files.
+dos::TextReader* open_text_as(const std::string& name, std::string* path) {
+    dos::TextReader* r = new dos::TextReader;
+    if (!r->open(name.c_str())) {
+        delete r;
+        return nullptr;
+    }
+    if (names_wanted()) *path = dos::resolve(name);
+    struct stat in;
+    if (::fstat(r->fd(), &in) == 0) {
+        for (const std::string& own : s.own) {
+            struct stat sb;
+            if (::stat(dos::resolve(own).c_str(), &sb) == 0 && sb.st_dev == in.st_dev &&
+                sb.st_ino == in.st_ino) {
+                r->stream_blocks();
+                break;
+            }
+        }
+    }
+    return r;
 }
 
 // A name as make reads it in a rule: blanks and '#' escaped with a
@@ -62,10 +89,10 @@ void note_input(const std::string& path) {
     s.read.push_back(path);
 }
 
-std::FILE* open_source(const char* name) {
+dos::TextReader* open_source(const char* name) {
     std::string path;
     origin_no_source();
-    std::FILE* f = open_as(name, "r", &path);
+    dos::TextReader* f = open_text_as(name, &path);
     if (f && names_wanted()) {
         note_input(path);
         origin_enter_source(path);
@@ -73,9 +100,9 @@ std::FILE* open_source(const char* name) {
     return f;
 }
 
-std::FILE* open_include(const char* name) {
+dos::TextReader* open_include(const char* name) {
     std::string path;
-    std::FILE* f = open_searched(name, "r", &path);
+    dos::TextReader* f = open_searched(name, &path, open_text_as);
     if (f && names_wanted()) {
         note_input(path);
         origin_enter_include(path);
@@ -85,7 +112,8 @@ std::FILE* open_include(const char* name) {
 
 std::FILE* open_binary_include(const char* name) {
     std::string path;
-    std::FILE* f = open_searched(name, "rb", &path);
+    std::FILE* f =
+        open_searched(name, &path, [](const std::string& n, std::string* p) { return open_as(n, "rb", p); });
     if (f && names_wanted()) note_input(path);
     return f;
 }
@@ -117,5 +145,7 @@ void write_deps(const char* image) {
         cannot_write(file.c_str());
     }
 }
+
+void set_own_files(const std::vector<std::string>& names) { s.own = names; }
 
 void inputs_reset() { s = State(); }

@@ -77,7 +77,7 @@ void line_start() {
     put_digits<10>(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu);
     put_digits<16>(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
     buf[10] = ' ';
-    dos::put_block(stdlst, buf, sizeof buf);
+    fwrite_unlocked(buf, 1, sizeof buf, stdlst);
     ccnt = 0;
     ++lline;
 }
@@ -135,7 +135,7 @@ void listcode(std::int32_t value, int sz, const char* suff) {
     std::size_t n = static_cast<std::size_t>(2 * sz);
     for (const char* p = suff; *p && n < sizeof buf; ++p)
         buf[n++] = *p;
-    dos::put_block(stdlst, buf, n);
+    fwrite_unlocked(buf, 1, n, stdlst);
     ccnt += w;
 }
 
@@ -179,7 +179,7 @@ void endline() {
         }
     }
     if (!lf) out[n++] = '\n';
-    dos::put_block(stdlst, out, n);
+    fwrite_unlocked(out, 1, n, stdlst);
 }
 
 void begsymbols() {
@@ -228,7 +228,7 @@ void show(const unsigned char* cp) {
             ++ccnt;
         }
     }
-    dos::put_block(stdlst, out, n);
+    fwrite_unlocked(out, 1, n, stdlst);
 }
 
 void listing_reset() {

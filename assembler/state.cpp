@@ -18,10 +18,10 @@ char lstfn[132];
 char srcfn[132];
 char tmpfn[256];
 int rel_handle = -1;
-std::FILE* srcfd;
+dos::TextReader* srcfd;
 
 int include;
-std::FILE* inc_fd[MAX_INCLUDE];
+dos::TextReader* inc_fd[MAX_INCLUDE];
 std::int32_t inc_lin[MAX_INCLUDE];
 char inc_fn[257];
 

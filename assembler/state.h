@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace dos {
+class TextReader;
+}
+
 // Deepest nesting of INCLUDE files.
 constexpr int MAX_INCLUDE = 10;
 
@@ -73,17 +77,17 @@ extern int rel_handle;
 // The file being read: a command-line source or an include file.
 // Written by: driver (opened, closed, back to the including file),
 // includes (an include file opened). Read by: driver.
-extern std::FILE* srcfd;
+extern dos::TextReader* srcfd;
 
 // ---- the include stack ----
 
 // Include files open. Written by: includes (one more), driver (back to the
 // including file, and 0 on exit). Read by: driver, listing, includes.
 extern int include;
-// The including files' streams and line numbers, indexed by the depth at
+// The including files' readers and line numbers, indexed by the depth at
 // which they were left. Written by: includes, driver (back to the file).
 // Read by: driver.
-extern std::FILE* inc_fd[MAX_INCLUDE];
+extern dos::TextReader* inc_fd[MAX_INCLUDE];
 extern std::int32_t inc_lin[MAX_INCLUDE];
 // The name given to the last INCLUDE or BINCLUDE. Written by: includes;
 // listing (upper-cased for the page header, and so placed by $MODULE).

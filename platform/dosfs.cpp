@@ -168,37 +168,6 @@ int fgets_text(char* buf, int n, std::FILE* f) {
     if (n <= 0) return -1;
     int count = 0;
     while (count < n - 1) {
-#ifdef __GLIBC__
-        // What the stream holds already is searched and copied as a block;
-        // the byte-wise path below only refills it.
-        char* p = f->_IO_read_ptr;
-        std::size_t avail = static_cast<std::size_t>(f->_IO_read_end - p);
-        if (avail > 0) {
-            std::size_t room = static_cast<std::size_t>(n - 1 - count);
-            std::size_t take = avail < room ? avail : room;
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', take));
-            std::size_t len = lf ? static_cast<std::size_t>(lf - p) + 1 : take;
-            std::memcpy(buf + count, p, len);
-            f->_IO_read_ptr = p + len;
-            count += static_cast<int>(len);
-            if (lf) {
-                // A CR directly before the line feed is dropped.
-                if (len >= 2 && buf[count - 2] == '\r') buf[--count - 1] = '\n';
-                break;
-            }
-            if (buf[count - 1] == '\r') {
-                // A line feed after the CR takes its place; anything else
-                // is read as it comes.
-                int next = getc_unlocked(f);
-                if (next == '\n') {
-                    buf[count - 1] = '\n';
-                    break;
-                }
-                if (next != EOF) ungetc(next, f);
-            }
-            continue;
-        }
-#endif
         int c = getc_text(f);
         if (c == EOF) break;
         buf[count++] = static_cast<char>(c);
@@ -207,6 +176,78 @@ int fgets_text(char* buf, int n, std::FILE* f) {
     buf[count] = '\0';
     if (count == 0 && n > 1) return -1;
     return count;
+}
+
+TextReader::~TextReader() {
+    if (fd_ >= 0) ::close(fd_);
+    delete[] buf_;
+}
+
+bool TextReader::open(const char* name) {
+    std::string path = regular_file(name);
+    if (path.empty()) return false;
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0) return false;
+    buf_ = new char[BLOCK];
+    return true;
+}
+
+void TextReader::stream_blocks() {
+    // The buffer size glibc gives a stream: the file's block size when that
+    // is below BUFSIZ, else BUFSIZ.
+    struct stat sb;
+    block_ = BUFSIZ;
+    if (::fstat(fd_, &sb) == 0 && sb.st_blksize > 0 && static_cast<std::size_t>(sb.st_blksize) < BUFSIZ)
+        block_ = static_cast<std::size_t>(sb.st_blksize);
+}
+
+bool TextReader::fill() {
+    if (at_end_) return false;
+    ssize_t got = ::read(fd_, buf_, block_);
+    if (got <= 0) {
+        // An error is not remembered: the next call tries again, as a
+        // stream does.
+        if (got == 0) at_end_ = true;
+        return false;
+    }
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+}
+
+int TextReader::gets(char* out, int n) {
+    if (n <= 0) return -1;
+    std::size_t count = 0;
+    const std::size_t limit = static_cast<std::size_t>(n - 1);
+    while (count < limit) {
+        if (pos_ == end_ && !fill()) break;
+        const char* p = buf_ + pos_;
+        std::size_t avail = end_ - pos_;
+        std::size_t take = avail < limit - count ? avail : limit - count;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', take));
+        std::size_t len = lf ? static_cast<std::size_t>(lf - p) + 1 : take;
+        std::memcpy(out + count, p, len);
+        pos_ += len;
+        count += len;
+        if (lf) {
+            // A CR directly before the line feed is dropped.
+            if (len >= 2 && out[count - 2] == '\r') out[--count - 1] = '\n';
+            break;
+        }
+        if (out[count - 1] == '\r') {
+            // A line feed after the CR takes its place, also at the limit;
+            // anything else is read as it comes.
+            if (pos_ == end_ && !fill()) break;
+            if (buf_[pos_] == '\n') {
+                ++pos_;
+                out[count - 1] = '\n';
+                break;
+            }
+        }
+    }
+    out[count] = '\0';
+    if (count == 0 && n > 1) return -1;
+    return static_cast<int>(count);
 }
 
 }  // namespace dos

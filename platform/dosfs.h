@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace dos {
@@ -69,21 +68,45 @@ int getc_text(std::FILE* f);
 // stream when nothing was read.
 int fgets_text(char* buf, int n, std::FILE* f);
 
-// fwrite_unlocked(p, 1, n, f): with glibc, bytes that fit into the stream's
-// buffer are copied there directly, as fwrite would copy them, so the stream
-// is written at the same moments. For the many short pieces of a listing.
-inline void put_block(std::FILE* f, const char* p, std::size_t n) {
-#ifdef __GLIBC__
-    // A line-buffered or unbuffered stream keeps no room here: every
-    // write goes through fwrite.
-    if (n > 0 && f->_IO_write_end - f->_IO_write_ptr >= static_cast<std::ptrdiff_t>(n)) {
-        std::memcpy(f->_IO_write_ptr, p, n);
-        f->_IO_write_ptr += n;
-        return;
-    }
-#endif
-    fwrite_unlocked(p, 1, n, f);
-}
+// A text file read through a descriptor of its own, in blocks, a line at a
+// time with the rule of fgets_text().
+//
+// A reader reads ahead a whole block. Where the file can change under it
+// (a file the run itself writes in place), stream_blocks() makes it read
+// the blocks a C stream would read, at the same moments: the bytes it gives
+// are then those the stream would have given.
+class TextReader {
+public:
+    // The size of the blocks read ahead unless stream_blocks() is asked.
+    static constexpr std::size_t BLOCK = 64 * 1024;
+
+    TextReader() = default;
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // Opens resolve(name) when that names an existing regular file, as
+    // fopen_file() does; false otherwise.
+    bool open(const char* name);
+    // From now on, blocks of the size of a C stream's buffer for this file.
+    void stream_blocks();
+    // fgets_text() on the file: at most n - 1 bytes, up to and with a line
+    // feed, NUL-terminated; the count, or -1 at the end.
+    int gets(char* buf, int n);
+    // The descriptor, -1 when closed.
+    int fd() const { return fd_; }
+
+private:
+    // Reads the next block into the empty buffer; false when none came.
+    bool fill();
+
+    int fd_ = -1;
+    char* buf_ = nullptr;
+    std::size_t block_ = BLOCK;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;  // a read found the end: later reads are not tried
+};
 
 }  // namespace dos
 

@@ -103,6 +103,66 @@ TEST_F(PlatformTest, LongLinesAreReadInParts) {
     std::fclose(f);
 }
 
+TEST_F(PlatformTest, TextReaderGivesLinesByTheSameRule) {
+    // The CR-LF rule, NUL bytes, a lone CR at the end, and a line cut at
+    // the limit, where a CR at the limit still takes the LF after it.
+    write("t.txt", std::string("a\r\nb\rc\r\r\nd\0e\nabcdefg\nxy\r\nz\r", 27));
+    dos::TextReader r;
+    EXPECT_FALSE(r.open("none.txt"));
+    ASSERT_EQ(mkdir("dir.txt", 0755), 0);
+    EXPECT_FALSE(r.open("dir.txt"));
+    ASSERT_TRUE(r.open("T.TXT"));
+    char buf[16];
+    struct Want {
+        int n;
+        std::string text;
+    };
+    const Want want[] = {
+        {16, "a\n"}, {16, "b\rc\r\n"}, {16, std::string("d\0e\n", 4)}, {4, "abc"},
+        {4, "def"},   {4, "g\n"},         {3, "xy"},                        {2, "\n"},
+        {16, "z\r"},
+    };
+    for (const Want& w : want) {
+        int got = r.gets(buf, w.n);
+        ASSERT_EQ(got, static_cast<int>(w.text.size())) << w.text;
+        EXPECT_EQ(std::string(buf, got), w.text);
+        EXPECT_EQ(buf[got], '\0');
+    }
+    EXPECT_EQ(r.gets(buf, sizeof buf), -1);
+    EXPECT_EQ(r.gets(buf, sizeof buf), -1);
+}
+
+TEST_F(PlatformTest, TextReaderInStreamBlocksReadsWhatTheFileHoldsWhenItsBlockIsRead) {
+    // A file changed in place after it was opened: the reader that reads
+    // ahead a whole block gives the old bytes of the first 64 KiB, the one
+    // in stream blocks the new bytes from its second block on.
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "old line\n";  // 18,000 bytes
+    write("t.txt", text);
+    dos::TextReader ahead, stream;
+    ASSERT_TRUE(ahead.open("t.txt"));
+    ASSERT_TRUE(stream.open("t.txt"));
+    stream.stream_blocks();
+    char buf[64];
+    ASSERT_EQ(ahead.gets(buf, sizeof buf), 9);
+    ASSERT_EQ(stream.gets(buf, sizeof buf), 9);
+    int fd = ::open("t.txt", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::string changed(text.size(), 'n');
+    for (std::size_t i = 8; i < changed.size(); i += 9)
+        changed[i] = '\n';
+    ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
+    ::close(fd);
+    int old_ahead = 1, old_stream = 1;
+    while (ahead.gets(buf, sizeof buf) > 0)
+        old_ahead += std::string(buf) == "old line\n";
+    while (stream.gets(buf, sizeof buf) > 0)
+        old_stream += std::string(buf) == "old line\n";
+    EXPECT_EQ(old_ahead, 2000);
+    EXPECT_LT(old_stream, 1000);
+}
+
 TEST_F(PlatformTest, SearchPathTriesTheCurrentDirectoryThenPathInOrder) {
     ASSERT_EQ(mkdir("one", 0755), 0);
     ASSERT_EQ(mkdir("two", 0755), 0);
