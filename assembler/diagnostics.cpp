@@ -49,17 +49,17 @@ void gripe() {
     // the standard output is left out; the listing keeps its messages.
     bool gnu = gnu_format();
     bool report = list || !gnu;
-    if (report && !list) std::fprintf(stdlst, "%s(%d): ", srcfn, static_cast<int>(lin));
+    if (report && !list) stdlst.printf("%s(%d): ", srcfn, static_cast<int>(lin));
     int bit = ERR_NUMBER;
     for (const char* msg : MESSAGES) {
         if (lerr & bit) {
-            if (report) std::fputs(msg, stdlst);
+            if (report) stdlst.puts(msg);
             if (gnu) gnu_error(msg);
         }
         bit <<= 1;
     }
-    if (report && !list) std::fprintf(stdlst, "-> %s", line);
-    if (report) std::fputs("\r\n", stdlst);
+    if (report && !list) stdlst.printf("-> %s", line);
+    if (report) stdlst.puts("\r\n");
     err = 1;
 }
 
@@ -79,8 +79,8 @@ void puts2(const char* str1, const char* str2) {
     // a listing file keeps it as well.
     if (gnu_format()) {
         gnu_fatal(str2, *str1 ? str1 : nullptr);
-        if (stdlst == stdout) return;
+        if (stdlst.stream() == stdout) return;
     }
-    std::fputs(str1, stdlst);
-    std::fputs(str2, stdlst);
+    stdlst.puts(str1);
+    stdlst.puts(str2);
 }

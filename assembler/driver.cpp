@@ -204,7 +204,7 @@ constexpr long FUZZ_MAX_LINES = 100000;
 #endif
 
 // Flushes the listing file; false when some of it did not reach the file.
-bool listing_written() { return std::fflush(stdlst) == 0 && !std::ferror(stdlst); }
+bool listing_written() { return stdlst.flush(); }
 
 void report_listing_failure() {
     std::fprintf(stderr, "! Write Error in Listing File %s\n", lstfn);
@@ -243,17 +243,16 @@ int finish(int status) {
         inc_fd[i] = nullptr;
     }
     include = 0;
-    if (stdlst && stdlst != stdout) {
+    if (stdlst.stream() && stdlst.stream() != stdout) {
         // A listing that is not all on disk never ends in success, and is
         // reported on standard error: whatever was meant for it is lost.
-        bool written = listing_written();
-        if (std::fclose(stdlst) != 0) written = false;
+        bool written = stdlst.close();
         if (!written && !listing_failure_reported) {
             report_listing_failure();
             if (status == EXIT_OK) status = EXIT_ERRORS;
         }
     }
-    stdlst = stdout;
+    stdlst.attach(stdout);
     std::fflush(stdout);
     std::fflush(stderr);
     if (exit_registered) exit_clear();
@@ -296,7 +295,7 @@ void run(int argc, char** argv) {
     dirlock.acquire(".");
     dos::remove(SYMFILE);
     load_profile();
-    stdlst = stdout;
+    stdlst.attach(stdout);
     getsw(argc, argv);
     if (objfn[0] == '\0') {
         if (!gnu_fatalf("! No object file specified")) std::fputs("\n ! No object file specified\n", stderr);
@@ -312,7 +311,13 @@ void run(int argc, char** argv) {
                 std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);
             keld_exit(EXIT_FATAL);
         }
-        stdlst = f;
+        // Held in a large buffer unless the file is also one that the run
+        // writes otherwise (a standard stream, the object or symbol file),
+        // where the moments of its writes decide what the file holds.
+        bool shared = dos::same_file(fileno(f), objfn) || dos::same_file(fileno(f), SYMFILE);
+        for (int std_fd = 0; std_fd <= 2; ++std_fd)
+            if (dos::same_file(fileno(f), std_fd)) shared = true;
+        stdlst.adopt(f, !shared);
     }
     // The files the run writes in place, which a source may also read.
     std::vector<std::string> own{SYMFILE, objfn};
@@ -327,6 +332,7 @@ void run(int argc, char** argv) {
         err = 1;
     }
     write_symbol_list();
+    stdlst.sync();  // the image may be the listing's file, written in place
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);
@@ -395,7 +401,7 @@ void usage() {
     // The usage text stays as it is with --error-format=gnu: it is no
     // diagnostic of a source line.
     progress_flush();
-    std::fputs(USAGE, stdlst);
+    stdlst.puts(USAGE);
     keld_exit(EXIT_FATAL);
 }
 
@@ -547,6 +553,7 @@ void dopass(int argc, char** argv) {
         if (extend(srcfn, ".ASM", ".OBJ") == 1) continue;
         last_source = no_source_after(n, argc, argv);
         // A directory or a device is no source file.
+        stdlst.sync();
         srcfd = open_source(srcfn);
         if (!srcfd) {
             if (!gnu_fatalf("! Can't open source file %s", srcfn))

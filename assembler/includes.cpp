@@ -61,6 +61,7 @@ void doinc() {
     // A directory or a device is no source file. The symbol file is written
     // out first, so that an include of it reads every record made so far.
     symbols_flush();
+    stdlst.sync();  // and the listing as a stream would have left it
     dos::TextReader* f = open_include(inc_fn);
     if (!f) {
         if (!gnu_fatalf("! Can't open include file %s", inc_fn))
@@ -78,6 +79,7 @@ void doinc() {
 void dobininc() {
     take_file_name();
     symbols_flush();  // the symbol file, if that is the one, as it stands now
+    stdlst.sync();    // the listing as a stream would have left it
     std::FILE* f = open_binary_include(inc_fn);
     if (!f) {
         if (!gnu_fatalf("! Can't open binary include file %s", inc_fn))

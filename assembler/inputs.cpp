@@ -1,8 +1,6 @@
 // The files a run reads, and the make rule of them.
 #include "inputs.h"
 
-#include <sys/stat.h>
-
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "options.h"
 #include "origin.h"
 #include "outfile.h"
+#include "state.h"
 
 namespace {
 
@@ -56,15 +55,12 @@ dos::TextReader* open_text_as(const std::string& name, std::string* path) {
         return nullptr;
     }
     if (names_wanted()) *path = dos::resolve(name);
-    struct stat in;
-    if (::fstat(r->fd(), &in) == 0) {
-        for (const std::string& own : s.own) {
-            struct stat sb;
-            if (::stat(dos::resolve(own).c_str(), &sb) == 0 && sb.st_dev == in.st_dev &&
-                sb.st_ino == in.st_ino) {
-                r->stream_blocks();
-                break;
-            }
+    for (const std::string& own : s.own) {
+        if (dos::same_file(r->fd(), own.c_str())) {
+            // The listing's writer puts on disk what a stream would have
+            // written by the time each block is read.
+            r->stream_blocks([] { stdlst.sync(); });
+            break;
         }
     }
     return r;

@@ -32,7 +32,7 @@ constexpr int CODE_COLUMNS = 16;
 // A page is full once this many lines are counted (the header counts 2).
 constexpr int PAGE_LINES = 58;
 
-bool listing_on() { return list && pass == 2 && stdlst; }
+bool listing_on() { return list && pass == 2 && stdlst.stream(); }
 
 // Turns `inc_fn` to upper case in place (the page header shows it so, and
 // $MODULE then places it so).
@@ -77,7 +77,7 @@ void line_start() {
     put_digits<10>(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu);
     put_digits<16>(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
     buf[10] = ' ';
-    fwrite_unlocked(buf, 1, sizeof buf, stdlst);
+    stdlst.write(buf, sizeof buf);
     ccnt = 0;
     ++lline;
 }
@@ -90,24 +90,24 @@ void listing_begin_pass() {
 }
 
 int begpage() {
-    if (!list || !stdlst) return 0;
+    if (!list || !stdlst.stream()) return 0;
     if (include) upper_inc_fn();
     if (lline < PAGE_LINES) return 0;
     std::string text = header_file_text();
     lline = 2;
     ++lpage;
-    if (lpage > 1) std::fputs("\n\f", stdlst);
-    std::fputs("file: ", stdlst);
-    std::fwrite(text.data(), 1, text.size(), stdlst);
+    if (lpage > 1) stdlst.puts("\n\f");
+    stdlst.puts("file: ");
+    stdlst.write(text.data(), text.size());
     // The page number takes 3 columns; a number of more digits is shown
     // whole rather than cut.
-    std::fprintf(stdlst, "    page: %3d", lpage);
+    stdlst.printf("    page: %3d", lpage);
     if (lpage == 1) {
         char date[32];
         dos::format_time(dos::now(), date, sizeof date);
-        std::fprintf(stdlst, "               %s\n", date);
+        stdlst.printf("               %s\n", date);
     }
-    std::fputc('\n', stdlst);
+    stdlst.putc('\n');
     return 1;
 }
 
@@ -135,14 +135,14 @@ void listcode(std::int32_t value, int sz, const char* suff) {
     std::size_t n = static_cast<std::size_t>(2 * sz);
     for (const char* p = suff; *p && n < sizeof buf; ++p)
         buf[n++] = *p;
-    fwrite_unlocked(buf, 1, n, stdlst);
+    stdlst.write(buf, n);
     ccnt += w;
 }
 
 void endline() {
     if (!listing_on()) return;
     if (part1) {
-        putc_unlocked('\n', stdlst);
+        stdlst.putc('\n');
         return;
     }
     part1 = 1;
@@ -179,19 +179,19 @@ void endline() {
         }
     }
     if (!lf) out[n++] = '\n';
-    fwrite_unlocked(out, 1, n, stdlst);
+    stdlst.write(out, n);
 }
 
 void begsymbols() {
     ccnt = 0;
     if (list && !begpage()) {
-        std::fputs("\n", stdlst);
+        stdlst.puts("\n");
         ++lline;
     }
 }
 
 void show(const unsigned char* cp) {
-    if (!list || !stdlst) return;
+    if (!list || !stdlst.stream()) return;
     begpage();
     // The entry in one piece: the value, the relocation mark, the name, its
     // marks, and the line end or the blanks to the next column of 40.
@@ -228,7 +228,7 @@ void show(const unsigned char* cp) {
             ++ccnt;
         }
     }
-    fwrite_unlocked(out, 1, n, stdlst);
+    stdlst.write(out, n);
 }
 
 void listing_reset() {

@@ -57,7 +57,10 @@ std::uint8_t state_of(std::size_t i, int back) {
 }
 
 void report_failure() {
-    std::fputs(WRITE_ERROR, stdlst ? stdlst : stdout);
+    if (stdlst.stream())
+        stdlst.puts(WRITE_ERROR);
+    else
+        std::fputs(WRITE_ERROR, stdout);
     outrel_failed = 1;
 }
 
@@ -208,7 +211,7 @@ void putexs() {
         if (flags & SYM_EXTERNAL) putex(cp, OBJ_EXTERNAL);
         if (flags & SYM_ENTRY) putex(cp, OBJ_ENTRY);
     }
-    std::fputs("\n", stdlst);
+    stdlst.puts("\n");
 }
 
 void putend(std::uint16_t address) {

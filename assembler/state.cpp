@@ -11,7 +11,7 @@ char* ep = line;
 int pass = 1;
 int list;
 int casesens;
-std::FILE* stdlst;
+dos::OutStream stdlst;
 
 char objfn[132];
 char lstfn[132];
@@ -43,7 +43,7 @@ void state_reset() {
     pass = 1;
     list = 0;
     casesens = 0;
-    stdlst = stdout;
+    stdlst.attach(stdout);
     objfn[0] = lstfn[0] = srcfn[0] = tmpfn[0] = '\0';
     // The driver's exit path closes the streams; here they are only forgotten.
     rel_handle = -1;

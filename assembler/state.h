@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "outstream.h"
+
 namespace dos {
 class TextReader;
 }
@@ -52,9 +54,12 @@ extern int list;
 // upper-cased without it), symbols (names compare without regard to case).
 extern int casesens;
 // The listing and message stream: the standard output, or the .LST file
-// once -L has opened it. Written by: driver. Read by: listing, diagnostics,
-// object (the line after the symbol table, the write error message).
-extern std::FILE* stdlst;
+// once -L has opened it (see outstream.h). Attached or adopted by: driver;
+// synced by: includes, driver (before a file is opened), inputs (before a
+// block of a file the run writes is read). Written by: listing,
+// diagnostics, object (the line after the symbol table, the write error
+// message), driver (usage).
+extern dos::OutStream stdlst;
 
 // ---- the files ----
 

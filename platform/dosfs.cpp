@@ -123,6 +123,17 @@ std::FILE* fopen_file(const char* name, const char* mode) {
     return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
 }
 
+bool same_file(int fd, const char* name) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::stat(resolve(name).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+bool same_file(int fd, int other) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool write_all(int fd, const void* p, std::size_t len) {
     const char* at = static_cast<const char*>(p);
     while (len > 0) {
@@ -192,7 +203,8 @@ bool TextReader::open(const char* name) {
     return true;
 }
 
-void TextReader::stream_blocks() {
+void TextReader::stream_blocks(void (*before_read)()) {
+    before_read_ = before_read;
     // The buffer size glibc gives a stream: the file's block size when that
     // is below BUFSIZ, else BUFSIZ.
     struct stat sb;
@@ -203,6 +215,7 @@ void TextReader::stream_blocks() {
 
 bool TextReader::fill() {
     if (at_end_) return false;
+    if (before_read_) before_read_();
     ssize_t got = ::read(fd_, buf_, block_);
     if (got <= 0) {
         // An error is not remembered: the next call tries again, as a

@@ -48,6 +48,11 @@ bool is_file(const char* name);
 // wait for a writer, reading a device might never end).
 std::FILE* fopen_file(const char* name, const char* mode);
 
+// Whether the descriptor `fd` and the file resolve(name), or the descriptor
+// `other`, are one file (same device and inode).
+bool same_file(int fd, const char* name);
+bool same_file(int fd, int other);
+
 // write() of all `len` bytes at `p` to the descriptor `fd`, going on after a
 // partial or interrupted write; false when a write fails or writes nothing.
 // Calls nothing but write(), so a signal handler may use it.
@@ -88,8 +93,9 @@ public:
     // Opens resolve(name) when that names an existing regular file, as
     // fopen_file() does; false otherwise.
     bool open(const char* name);
-    // From now on, blocks of the size of a C stream's buffer for this file.
-    void stream_blocks();
+    // From now on, blocks of the size of a C stream's buffer for this file,
+    // and `before_read` (when given) called before each block is read.
+    void stream_blocks(void (*before_read)() = nullptr);
     // fgets_text() on the file: at most n - 1 bytes, up to and with a line
     // feed, NUL-terminated; the count, or -1 at the end.
     int gets(char* buf, int n);
@@ -103,6 +109,7 @@ private:
     int fd_ = -1;
     char* buf_ = nullptr;
     std::size_t block_ = BLOCK;
+    void (*before_read_)() = nullptr;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;  // a read found the end: later reads are not tried

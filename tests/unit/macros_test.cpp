@@ -295,7 +295,7 @@ TEST_F(MacroTest, InvocationWithFewerParameters) {
 TEST_F(MacroTest, FullBufferStopsTheRun) {
     out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    stdlst = out;
+    stdlst.attach(out);
     alloc(256 + 40);  // room for a few starts only
     define("B MACRO", {" ENDM\n"});
     int status = -1;
@@ -314,7 +314,7 @@ TEST_F(MacroTest, FullBufferStopsTheRun) {
     char buf[64] = {0};
     std::fread(buf, 1, sizeof buf - 1, out);
     EXPECT_STREQ(buf, "! Macro Buffer Full");
-    stdlst = stdout;
+    stdlst.attach(stdout);
 }
 
 }  // namespace

@@ -177,12 +177,12 @@ public:
     std::FILE* open() {
         close();
         f_ = std::tmpfile();
-        if (f_) stdlst = f_;
+        if (f_) stdlst.attach(f_);
         return f_;
     }
     void close() {
         if (!f_) return;
-        stdlst = stdout;
+        stdlst.attach(stdout);
         std::fclose(f_);
         f_ = nullptr;
     }

@@ -1,0 +1,87 @@
+// A text output stream: the standard output or a listing file.
+//
+// Attached to a C stream, it writes through that stream. Given a regular
+// file, it keeps the file's bytes in a large buffer of its own and writes
+// them in large blocks, but never more than a fully buffered C stream with
+// the file's stream buffer (the file's block size up to BUFSIZ, as glibc
+// chooses it) would have written by then; sync() writes exactly that much.
+// So whoever opens the file after a sync() finds the bytes such a stream
+// would have left there.
+//
+// That holds while every piece written is shorter than the stream buffer:
+// then such a stream holds, after each write, the bytes since its last
+// flush beyond the last whole buffer, 1 to a whole buffer of them, and has
+// written the rest. Files whose stream buffer is smaller than 4096 bytes,
+// and any file while the process has a file size limit (a write past it
+// fails, or ends the process, at a moment that is seen), are written
+// through the C stream instead.
+#ifndef PLATFORM_OUTSTREAM_H
+#define PLATFORM_OUTSTREAM_H
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace dos {
+
+class OutStream {
+public:
+    OutStream() = default;
+    ~OutStream();
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+
+    // Writes through the C stream `f` (which stays the caller's).
+    void attach(std::FILE* f);
+    // Writes the file that `f` opened for writing, and closes `f` in
+    // close(); held in the buffer when `hold` and the file can be held as
+    // described above, else written through `f`.
+    void adopt(std::FILE* f, bool hold);
+    // The C stream attached or adopted.
+    std::FILE* stream() const { return f_; }
+
+    void write(const char* p, std::size_t n) {
+        if (own_ && held_ + n <= CAPACITY) {
+            std::memcpy(buf_ + held_, p, n);
+            held_ += n;
+            total_ += n;
+            return;
+        }
+        write_slow(p, n);
+    }
+    void puts(const char* s) { write(s, std::strlen(s)); }
+    void putc(char c) { write(&c, 1); }
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The file as the C stream would have left it by now.
+    void sync();
+    // fflush(): everything written goes to the file. False when a write of
+    // the stream has failed, now or before.
+    bool flush();
+    // flush(), then the adopted stream closed; false when either failed.
+    // The stream is then attached to nothing.
+    bool close();
+
+private:
+    static constexpr std::size_t CAPACITY = 64 * 1024;
+
+    void write_slow(const char* p, std::size_t n);
+    // The bytes the C stream would have written by now.
+    unsigned long long stream_written() const;
+    // Writes the held bytes up to the file position `upto`.
+    void write_out(unsigned long long upto);
+
+    std::FILE* f_ = nullptr;
+    bool own_ = false;                   // the file held in buf_
+    bool failed_ = false;                // a write of buf_ failed
+    char* buf_ = nullptr;                // the bytes from written_ to total_
+    std::size_t held_ = 0;               // total_ - written_
+    std::size_t block_ = 0;              // the C stream's buffer size
+    unsigned long long total_ = 0;       // bytes written to the stream
+    unsigned long long written_ = 0;     // bytes written to the file
+    unsigned long long flushed_at_ = 0;  // total_ at the last flush()
+};
+
+}  // namespace dos
+
+#endif
