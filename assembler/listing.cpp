@@ -57,27 +57,41 @@ const char HEX[] = "0123456789ABCDEF";
 
 // `u` in the radix, right-justified in `width` places filled with blanks,
 // as itou and itox write it; the caller's value fits.
-template <unsigned radix>
-void put_digits(char* out, int width, std::uint32_t u) {
-    int pos = width - 1;
-    do {
-        out[pos--] = HEX[u % radix];
+template <unsigned radix, int width>
+void put_digits(char* out, std::uint32_t u) {
+    for (int pos = width - 1; pos >= 0; --pos) {
+        out[pos] = HEX[u % radix];
         u /= radix;
-    } while (u != 0 && pos >= 0);
-    while (pos >= 0)
-        out[pos--] = ' ';
+    }
+    // The zeros before the first other digit, but the last place, are blanks.
+    for (int pos = 0; pos < width - 1 && out[pos] == '0'; ++pos)
+        out[pos] = ' ';
+}
+
+// At most `N` bytes made by `make(out)`, which returns their count, put on
+// the listing stream: made in the stream's buffer where it has room.
+template <std::size_t N, typename Make>
+void emit(Make make) {
+    if (char* out = stdlst.room(N)) {
+        stdlst.commit(make(out));
+        return;
+    }
+    char out[N];
+    stdlst.write(out, make(out));
 }
 
 // The start of a listing line: line number and address.
 void line_start() {
     if (!listing_on()) return;
-    begpage();
+    // A new page, or the include file's name upper-cased.
+    if (lline >= PAGE_LINES || include) begpage();
     // itou(lin) and itox(loc) in 5 columns each, and a blank.
-    char buf[11];
-    put_digits<10>(buf, 5, static_cast<std::uint32_t>(lin) & 0xFFFFu);
-    put_digits<16>(buf + 5, 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
-    buf[10] = ' ';
-    stdlst.write(buf, sizeof buf);
+    emit<11>([](char* out) {
+        put_digits<10, 5>(out, static_cast<std::uint32_t>(lin) & 0xFFFFu);
+        put_digits<16, 5>(out + 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
+        out[10] = ' ';
+        return std::size_t{11};
+    });
     ccnt = 0;
     ++lline;
 }
@@ -120,22 +134,25 @@ void listcode(std::int32_t value, int sz, const char* suff) {
     if (!listing_on()) return;
     if (sz < 0) sz = 0;
     if (sz > 4) sz = 4;
-    int w = 2 * sz + static_cast<int>(std::strlen(suff));
+    // The marks are at most three characters.
+    int marks = !suff[0] ? 0 : !suff[1] ? 1 : !suff[2] ? 2 : 2 + static_cast<int>(std::strlen(suff + 2));
+    int w = 2 * sz + marks;
     if (ccnt + w > CODE_COLUMNS) {
         endline();
         line_start();
     }
     std::uint32_t v = static_cast<std::uint32_t>(value);
-    char buf[16];
-    for (int k = 0; k < sz; ++k) {
-        unsigned b = (v >> (8 * k)) & 0xFF;
-        buf[2 * k] = HEX[b >> 4];
-        buf[2 * k + 1] = HEX[b & 0xF];
-    }
-    std::size_t n = static_cast<std::size_t>(2 * sz);
-    for (const char* p = suff; *p && n < sizeof buf; ++p)
-        buf[n++] = *p;
-    stdlst.write(buf, n);
+    emit<16>([v, sz, suff](char* out) {
+        for (int k = 0; k < sz; ++k) {
+            unsigned b = (v >> (8 * k)) & 0xFF;
+            out[2 * k] = HEX[b >> 4];
+            out[2 * k + 1] = HEX[b & 0xF];
+        }
+        std::size_t n = static_cast<std::size_t>(2 * sz);
+        for (const char* p = suff; *p && n < 16; ++p)
+            out[n++] = *p;
+        return n;
+    });
     ccnt += w;
 }
 
@@ -150,36 +167,35 @@ void endline() {
     // of the text; at most the 255 characters that `line` holds, so the
     // expanded text needs fewer than 8 * 256 bytes. It ends at its NUL, or
     // after its line feed.
-    char out[8 * sizeof line + CODE_COLUMNS + 2];
-    std::size_t n = 0;
-    if (ccnt < CODE_COLUMNS) {
-        n = static_cast<std::size_t>(CODE_COLUMNS - ccnt);
-        std::memset(out, ' ', n);
-        ccnt = CODE_COLUMNS;
-    }
-    std::size_t len = strnlen(line, sizeof line);
-    const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
-    if (lf) len = static_cast<std::size_t>(lf - line) + 1;
-    if (!std::memchr(line, '\t', len)) {
-        std::memcpy(out + n, line, len);
-        n += len;
-    } else {
-        std::size_t col = 0;
-        for (std::size_t i = 0; i < len; ++i) {
-            char c = line[i];
-            if (c == '\t') {
-                do {
-                    out[n++] = ' ';
-                    ++col;
-                } while (col % 8 != 0);
-                continue;
+    std::size_t pad = ccnt < CODE_COLUMNS ? static_cast<std::size_t>(CODE_COLUMNS - ccnt) : 0;
+    if (ccnt < CODE_COLUMNS) ccnt = CODE_COLUMNS;
+    emit<8 * sizeof line + CODE_COLUMNS + 2>([pad](char* out) {
+        std::memset(out, ' ', pad);
+        std::size_t n = pad;
+        std::size_t len = strnlen(line, sizeof line);
+        const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
+        if (lf) len = static_cast<std::size_t>(lf - line) + 1;
+        if (!std::memchr(line, '\t', len)) {
+            std::memcpy(out + n, line, len);
+            n += len;
+        } else {
+            std::size_t col = 0;
+            for (std::size_t i = 0; i < len; ++i) {
+                char c = line[i];
+                if (c == '\t') {
+                    do {
+                        out[n++] = ' ';
+                        ++col;
+                    } while (col % 8 != 0);
+                    continue;
+                }
+                out[n++] = c;
+                ++col;
             }
-            out[n++] = c;
-            ++col;
         }
-    }
-    if (!lf) out[n++] = '\n';
-    stdlst.write(out, n);
+        if (!lf) out[n++] = '\n';
+        return n;
+    });
 }
 
 void begsymbols() {
@@ -197,7 +213,7 @@ void show(const unsigned char* cp) {
     // marks, and the line end or the blanks to the next column of 40.
     char out[8 + 33 + 4 + 40];
     std::size_t n = 4;
-    put_digits<16>(out, 4, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
+    put_digits<16, 4>(out, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
     int flags = rec_flags(cp);
     out[n++] = (flags & 3) == 1 ? '\'' : ' ';
     out[n++] = ' ';

@@ -123,17 +123,6 @@ std::FILE* fopen_file(const char* name, const char* mode) {
     return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
 }
 
-bool same_file(int fd, const char* name) {
-    struct stat a, b;
-    return ::fstat(fd, &a) == 0 && ::stat(resolve(name).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
-bool same_file(int fd, int other) {
-    struct stat a, b;
-    return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool write_all(int fd, const void* p, std::size_t len) {
     const char* at = static_cast<const char*>(p);
     while (len > 0) {

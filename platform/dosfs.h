@@ -48,11 +48,6 @@ bool is_file(const char* name);
 // wait for a writer, reading a device might never end).
 std::FILE* fopen_file(const char* name, const char* mode);
 
-// Whether the descriptor `fd` and the file resolve(name), or the descriptor
-// `other`, are one file (same device and inode).
-bool same_file(int fd, const char* name);
-bool same_file(int fd, int other);
-
 // write() of all `len` bytes at `p` to the descriptor `fd`, going on after a
 // partial or interrupted write; false when a write fails or writes nothing.
 // Calls nothing but write(), so a signal handler may use it.

@@ -234,4 +234,18 @@ bool same_file(const char* a, const char* b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool same_file(int fd, const char* name) {
+    struct stat sa, sb;
+    std::string path = resolve(name);
+    if (path.empty()) return false;
+    if (::fstat(fd, &sa) != 0 || ::stat(path.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool same_file(int fd, int other) {
+    struct stat sa, sb;
+    if (::fstat(fd, &sa) != 0 || ::fstat(other, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace dos

@@ -103,6 +103,10 @@ private:
 // True when the two names lead to the same existing file (the same device and
 // inode), as a program must know before it writes over its own input.
 bool same_file(const char* a, const char* b);
+// The same for the open file `fd` and the file `name`, or the open file
+// `other`.
+bool same_file(int fd, const char* name);
+bool same_file(int fd, int other);
 
 }  // namespace dos
 

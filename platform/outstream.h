@@ -49,6 +49,13 @@ public:
         }
         write_slow(p, n);
     }
+    // Room for up to `n` bytes made in place and then counted by commit();
+    // nullptr when there is none now (write() them instead).
+    char* room(std::size_t n) { return own_ && held_ + n <= CAPACITY ? buf_ + held_ : nullptr; }
+    void commit(std::size_t n) {
+        held_ += n;
+        total_ += n;
+    }
     void puts(const char* s) { write(s, std::strlen(s)); }
     void putc(char c) { write(&c, 1); }
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
