@@ -13,14 +13,14 @@
 namespace {
 
 // Operator tables, lowest precedence first, each ended by 0.
-const int l1ops[] = {T_OR, T_SWAP, 0};
-const int l2ops[] = {T_XOR, 0};
-const int l3ops[] = {T_AND, 0};
-const int l4ops[] = {T_EQ, T_NE, 0};
-const int l5ops[] = {T_LE, T_GE, T_LT, T_GT, 0};
-const int l6ops[] = {T_SHL, T_SHR, 0};
-const int l7ops[] = {T_ADD, T_SUB, 0};
-const int l8ops[] = {T_MUL, T_DIV, T_MOD, 0};
+constexpr int l1ops[] = {T_OR, T_SWAP, 0};
+constexpr int l2ops[] = {T_XOR, 0};
+constexpr int l3ops[] = {T_AND, 0};
+constexpr int l4ops[] = {T_EQ, T_NE, 0};
+constexpr int l5ops[] = {T_LE, T_GE, T_LT, T_GT, 0};
+constexpr int l6ops[] = {T_SHL, T_SHR, 0};
+constexpr int l7ops[] = {T_ADD, T_SUB, 0};
+constexpr int l8ops[] = {T_MUL, T_DIV, T_MOD, 0};
 constexpr int TOP_LEVEL = 8;
 const int* const level_ops[TOP_LEVEL + 1] = {nullptr, l1ops, l2ops, l3ops, l4ops, l5ops, l6ops, l7ops, l8ops};
 
