@@ -332,7 +332,6 @@ void run(int argc, char** argv) {
         err = 1;
     }
     write_symbol_list();
-    stdlst.sync();  // the image may be the listing's file, written in place
 
     if (err) {
         std::fputs("\a ! Error(s) detected\n", stderr);

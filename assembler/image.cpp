@@ -35,6 +35,7 @@ void genasc() {
     // read back.
     symbols_flush();
     std::fflush(nullptr);
+    stdlst.flush();  // the listing too, as every stream (a failure is reported at the end)
 
     std::FILE* in = dos::fopen(objfn, "rb");
     if (!in) fail("! File error on object file\n", nullptr);

@@ -56,7 +56,8 @@ extern int casesens;
 // The listing and message stream: the standard output, or the .LST file
 // once -L has opened it (see outstream.h). Attached or adopted by: driver;
 // synced by: includes, driver (before a file is opened), inputs (before a
-// block of a file the run writes is read). Written by: listing,
+// block of a file the run writes is read); flushed by: driver (end of pass
+// 2, exit), image (before the object file is read back). Written by: listing,
 // diagnostics, object (the line after the symbol table, the write error
 // message), driver (usage).
 extern dos::OutStream stdlst;
