@@ -7,7 +7,14 @@
 
 // The highest value of the location counter: an image holds at most
 // 7FFFFFFFH bytes, and its size must not wrap to a negative number.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzz builds only: a pass places at most 4 MiB. Reservations of up to 1 MiB
+// each, in an include file that is included many times, add up to hundreds
+// of megabytes, valid but minutes a run under the sanitizers.
+constexpr std::int32_t LOC_MAX = (4 << 20) - 1;
+#else
 constexpr std::int32_t LOC_MAX = INT32_MAX;
+#endif
 
 // True when `n` more bytes keep `loc` at or below LOC_MAX; otherwise
 // reports rngerr and the caller places nothing. Both passes ask alike.
