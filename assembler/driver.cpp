@@ -494,6 +494,11 @@ void process_line() {
         begline();
 
         lp = getsym(line, 0);
+        // The first field's scan, which dolabel can take over while `line`
+        // stays as it is: skip(1, line) is `line` itself unless the line
+        // starts with a blank or a comma.
+        char* const first_end = lp;
+        const bool first_at_start = !is_blank(line[0]) && line[0] != ',';
         int mop = macop();
         if (mop == MAC_NONE && gotnam) {
             lp = skip(1, line);
@@ -523,8 +528,14 @@ void process_line() {
         } else if (mop == MAC_ENDM) {
             expmode = 0;
         } else {
-            if (expmode) replace();
-            dolabel();
+            if (expmode) {
+                replace();
+                dolabel();
+            } else if (first_at_start) {
+                dolabel_scanned(first_end);
+            } else {
+                dolabel();
+            }
             if (!domach()) doasm();
         }
 

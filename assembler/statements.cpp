@@ -164,7 +164,11 @@ void expression_item(int sz) {
 
 void dolabel() {
     lp = skip(1, line);
-    lp = getsym(lp, 0);
+    dolabel_scanned(getsym(lp, 0));
+}
+
+void dolabel_scanned(char* after) {
+    lp = after;
     if (!gotlabel) return;
     if (badsym) {
         laberr();

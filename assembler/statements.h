@@ -5,6 +5,10 @@
 #include <cstdint>
 
 void dolabel();
+// dolabel() for a line whose first field the scanner has already read from
+// the line's first byte with getsym(line, 0), which ended at `after`: the
+// same scan that dolabel() would make again.
+void dolabel_scanned(char* after);
 void doval(int set);
 // Evaluates the operand at `lp` into this file's `field` and `type`; 0 (and
 // a Bad Expression) when something follows it.
