@@ -73,6 +73,11 @@ void error2(const char* str1, const char* str2) {
     keld_exit(EXIT_FATAL);
 }
 
+void cannot_write(const char* name) {
+    std::fprintf(stderr, "! Can't write %s\n", name);
+    keld_exit(EXIT_ERRORS);
+}
+
 void puts2(const char* str1, const char* str2) {
     flush_console();
     // With --error-format=gnu a fatal message goes to stderr in that form;

@@ -60,6 +60,9 @@ void gripe();
 [[noreturn]] void error2(const char* str1, const char* str2);
 // `str1` and `str2` on stdlst; returns.
 void puts2(const char* str1, const char* str2);
+// "! Can't write NAME" on stderr and the end of the run with status 1: a file
+// that a long option asked for could not be written.
+[[noreturn]] void cannot_write(const char* name);
 
 // The function that draws a progress line still held back (the driver's);
 // it is called before a message or the end of the run reaches the console,

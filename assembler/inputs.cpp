@@ -114,19 +114,6 @@ std::FILE* open_binary_include(const char* name) {
     return f;
 }
 
-bool write_whole_file(const char* name, const std::string& text) {
-    dos::OutFile out;
-    int fd = out.open(name);
-    if (fd < 0) return false;
-    if (!dos::write_all(fd, text.data(), text.size())) return false;
-    return out.commit();
-}
-
-void cannot_write(const char* name) {
-    std::fprintf(stderr, "! Can't write %s\n", name);
-    keld_exit(EXIT_ERRORS);
-}
-
 void write_deps(const char* image) {
     const std::string& file = options().deps;
     if (file.empty()) return;
@@ -136,7 +123,7 @@ void write_deps(const char* image) {
     rule += "\n";
     for (const std::string& in : s.read)
         rule += for_make(in) + ":\n";
-    if (!write_whole_file(file.c_str(), rule)) {
+    if (!dos::write_whole_file(file.c_str(), rule)) {
         dos::remove(image);
         cannot_write(file.c_str());
     }

@@ -35,12 +35,6 @@ void note_input(const std::string& path);
 // "! Can't write FILE" and status 1.
 void write_deps(const char* image);
 
-// Writes `text` into the file `name` through a temporary file renamed when
-// complete; false when that fails (the file is then as it was).
-bool write_whole_file(const char* name, const std::string& text);
-// "! Can't write NAME" on stderr and the end of the run with status 1.
-[[noreturn]] void cannot_write(const char* name);
-
 void inputs_reset();
 
 #endif

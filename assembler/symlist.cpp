@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "inputs.h"
+#include "diagnostics.h"
 #include "options.h"
+#include "outfile.h"
 #include "symbols.h"
 
 void write_symbol_list() {
@@ -22,5 +23,5 @@ void write_symbol_list() {
                     strnlen(reinterpret_cast<const char*>(r), SYM_VALUE_AT));
         text += '\n';
     }
-    if (!write_whole_file(file.c_str(), text)) cannot_write(file.c_str());
+    if (!dos::write_whole_file(file.c_str(), text)) cannot_write(file.c_str());
 }

@@ -397,9 +397,7 @@ int convert_main(int argc, char** argv) {
     // The packed file is read back before it takes its name: what is checked
     // is what this run wrote, whatever another run does with the name.
     std::string problem;
-    if (ok && packed)
-        problem = verify_problem(out_name, written, size,
-                                 out.temp_path().empty() ? nullptr : out.temp_path().c_str());
+    if (ok && packed) problem = verify_problem(out_name, written, size, out.written_path().c_str());
     if (ok) {
         errno = 0;
         ok = out.commit();

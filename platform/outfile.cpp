@@ -248,4 +248,12 @@ bool same_file(int fd, int other) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool write_whole_file(const char* name, const std::string& text) {
+    OutFile out;
+    int fd = out.open(name);
+    if (fd < 0) return false;
+    if (!write_all(fd, text.data(), text.size())) return false;
+    return out.commit();
+}
+
 }  // namespace dos

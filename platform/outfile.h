@@ -79,6 +79,10 @@ public:
     // The path that commit() renames the file to.
     const std::string& final_path() const { return final_; }
 
+    // The file that fd() writes: the temporary file, or the final file when
+    // it is written in place (to read back what was written).
+    const std::string& written_path() const { return direct_ ? final_ : temp_; }
+
     // Closes the temporary file and renames it over the final path. False
     // (errno set) when closing or renaming fails; the temporary file is then
     // removed.
@@ -99,6 +103,10 @@ private:
     std::string temp_;
     std::string final_;
 };
+
+// Writes `text` as the whole of the file `name` through an OutFile; false
+// (errno set) when it cannot be created, written or renamed into place.
+bool write_whole_file(const char* name, const std::string& text);
 
 // True when the two names lead to the same existing file (the same device and
 // inode), as a program must know before it writes over its own input.

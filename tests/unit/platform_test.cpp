@@ -202,6 +202,7 @@ TEST_F(PlatformTest, OutFileAppearsUnderItsNameOnlyWhenCommitted) {
         EXPECT_EQ(read("prog.bin"), "old image");
         EXPECT_EQ(out.final_path(), "prog.bin");
         EXPECT_EQ(read(out.temp_path()), "new");
+        EXPECT_EQ(out.written_path(), out.temp_path());
         ASSERT_TRUE(out.commit());
     }
     EXPECT_EQ(read("prog.bin"), "new");
@@ -265,6 +266,7 @@ TEST_F(PlatformTest, OutFileWritesFifosAndDevicesInPlace) {
     int fd = full.open("/dev/full");
     ASSERT_GE(fd, 0);
     EXPECT_EQ(full.temp_path(), "");
+    EXPECT_EQ(full.written_path(), "/dev/full");  // written in place
     errno = 0;
     EXPECT_EQ(::write(fd, "x", 1), -1);
     EXPECT_EQ(errno, ENOSPC);
