@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -14,16 +15,18 @@ namespace {
 // otherwise each need an entry of the address translation cache.
 constexpr std::size_t HUGE_AT = 2u << 20;
 
-void* allocate(std::size_t bytes) {
+// `bytes` of zeros; calloc's fresh pages need no clearing.
+void* allocate_zeroed(std::size_t bytes) {
     if (bytes >= HUGE_AT) {
         void* p = std::aligned_alloc(HUGE_AT, (bytes + HUGE_AT - 1) / HUGE_AT * HUGE_AT);
         if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
         ::madvise(p, bytes, MADV_HUGEPAGE);
 #endif
+        std::memset(p, 0, bytes);
         return p;
     }
-    void* p = std::malloc(bytes);
+    void* p = std::calloc(1, bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -39,7 +42,7 @@ std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
 
 NameIndex::NameIndex(const NameIndex& other) : entries_(other.entries_), keys_(other.keys_) {
     if (other.size_) {
-        slots_ = static_cast<Slot*>(allocate(other.size_ * sizeof(Slot)));
+        slots_ = static_cast<Slot*>(allocate_zeroed(other.size_ * sizeof(Slot)));
         std::memcpy(slots_, other.slots_, other.size_ * sizeof(Slot));
         size_ = other.size_;
     }
@@ -105,8 +108,7 @@ std::int32_t NameIndex::find(const char* name, std::size_t len) const {
 
 void NameIndex::grow() {
     std::size_t size = size_ ? size_ * 2 : 512;
-    Slot* slots = static_cast<Slot*>(allocate(size * sizeof(Slot)));
-    std::memset(slots, 0, size * sizeof(Slot));
+    Slot* slots = static_cast<Slot*>(allocate_zeroed(size * sizeof(Slot)));
     std::size_t mask = size - 1;
     for (std::size_t i = 0; i < size_; ++i) {
         const Slot& s = slots_[i];

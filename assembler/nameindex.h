@@ -16,8 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "flatbuffer.h"
 
 class NameIndex {
 public:
@@ -53,8 +53,8 @@ private:
 
     Slot* slots_ = nullptr;  // size_ slots, or none
     std::size_t size_ = 0;
-    std::vector<Entry> entries_;
-    std::string keys_;  // the names entered, one after another
+    FlatBuffer<Entry> entries_;
+    FlatBuffer<char> keys_;  // the names entered, one after another
 };
 
 #endif

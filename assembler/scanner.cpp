@@ -130,6 +130,13 @@ char* getsym(char* at, int ref) {
     gotlabel = gotxr = gotep = badsym = 0;
     int n = 0;
     char* p = at;
+    if (*p == ' ' || *p == '\t') {
+        // No name: the blanks before a statement's first field, stepped over
+        // the quick way.
+        stsym[0] = 0;
+        gotnam = 0;
+        return skip_indent(p);
+    }
     if (!has(*p, CL_DIGIT)) {
         const bool upper = !casesens;
         for (;;) {

@@ -23,6 +23,7 @@
 
 #include "diagnostics.h"
 #include "dosfs.h"
+#include "flatbuffer.h"
 #include "nameindex.h"
 #include "numbers.h"
 #include "scanner.h"
@@ -46,11 +47,11 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 constexpr std::int32_t JOIN_GAP = 32;
 
 struct Table {
-    std::vector<std::uint8_t> img;    // the file's bytes, record after record
+    FlatBuffer<std::uint8_t> img;     // the file's bytes, record after record
     int fd = -1;                      // the file, open from the first append
     std::size_t disk_len = 0;         // bytes of img appended to the file so far
     std::vector<std::int32_t> dirty;  // records below disk_len changed since written
-    std::vector<std::uint8_t> is_dirty;
+    FlatBuffer<std::uint8_t> is_dirty;
     std::size_t owed = 0;        // bytes waiting to be written
     bool failed = false;         // a write failed and has been reported
     NameIndex index;             // name (upper-cased without -C) -> record
@@ -213,7 +214,7 @@ std::int32_t addsym() {
     if (t.img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
     check_index();
     std::size_t at = t.img.size();
-    t.img.resize(at + SYM_RECORD, 0);
+    t.img.resize(at + SYM_RECORD);
     name_field(t.img.data() + at);
     t.is_dirty.push_back(0);
     lbl_offset = (std::int32_t)at;
