@@ -538,15 +538,29 @@ void process_line() {
             expmode = 0;
         } else {
             if (expmode) {
+                // A replayed line gets its parameters; its first character
+                // stays what it was.
                 replace();
                 first = skip(1, line);
-                dolabel_at(first);
-            } else if (first_at_start) {
-                dolabel_scanned(first_end);
-            } else {
-                dolabel_at(first);
             }
-            if (!domach_at(first)) doasm_at(first);
+            if ((line[0] == ' ' || line[0] == '\t') && no_label_at(first)) {
+                // An indented line without a label. When its first word is
+                // an instruction, nothing reads what the label handler's
+                // scan of that word would leave (the scanner's results are
+                // still those of the line's blank start; the operands are
+                // read from the word on), so that scan is made only for a
+                // word that is none.
+                if (!domach_at(first)) {
+                    dolabel_at(first);
+                    doasm_at(first);
+                }
+            } else {
+                if (first_at_start && !expmode)
+                    dolabel_scanned(first_end);
+                else
+                    dolabel_at(first);
+                if (!domach_at(first)) doasm_at(first);
+            }
         }
 
         // The last line of the pass (the main source's END, or the end of

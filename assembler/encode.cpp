@@ -88,7 +88,7 @@ void domac2(const std::uint16_t* fmt, char* word) {
 }
 
 void genabs(std::int32_t value, int sz) {
-    listcode(value, sz, " ");
+    listbytes(value, sz);
     loc = add32(loc, sz);
     for (int i = 0; i < sz; ++i) {
         putrel(OBJ_BYTE, value);
