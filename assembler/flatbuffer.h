@@ -29,7 +29,8 @@ public:
         }
         return *this;
     }
-    FlatBuffer(FlatBuffer&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    FlatBuffer(FlatBuffer&& other) noexcept
+        : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
         other.data_ = nullptr;
         other.size_ = other.capacity_ = 0;
     }

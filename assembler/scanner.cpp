@@ -27,10 +27,10 @@ enum : std::uint8_t {
     CL_DIGIT = 2,
     CL_HEX = 4,
     CL_NAME = 8,
-    CL_WORD = 16,    // 0x21 to 0x7E except ","
-    CL_ENDS = 32,    // ends a word for fldcmp: a blank, NUL, LF or ";"
-    CL_NAMEEND = 64,  // ends a name in getsym: NUL, HT, LF, space, "," or ";"
-    CL_LABELEND = 128 // ends a name or makes it a label: CL_NAMEEND or ":"
+    CL_WORD = 16,      // 0x21 to 0x7E except ","
+    CL_ENDS = 32,      // ends a word for fldcmp: a blank, NUL, LF or ";"
+    CL_NAMEEND = 64,   // ends a name in getsym: NUL, HT, LF, space, "," or ";"
+    CL_LABELEND = 128  // ends a name or makes it a label: CL_NAMEEND or ":"
 };
 struct ClassTable {
     std::uint8_t c[256];
@@ -48,7 +48,8 @@ constexpr ClassTable make_classes() {
             k |= CL_NAME;
         if (c >= 0x21 && c <= 0x7E && c != ',') k |= CL_WORD;
         if (c == 0 || c == '\n' || c == ';') k |= CL_ENDS;
-        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';') k |= CL_NAMEEND | CL_LABELEND;
+        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';')
+            k |= CL_NAMEEND | CL_LABELEND;
         if (c == ':') k |= CL_LABELEND;
         t.c[u] = k;
     }
