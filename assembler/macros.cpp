@@ -211,8 +211,12 @@ void putparm() {
 }
 
 void replace() {
-    char work[264];
     std::size_t len = strnlen(line, sizeof line - 1);
+    // A line without parameters or local labels that is short enough to be
+    // copied whole comes out as it is.
+    if (cantake(static_cast<int>(len) - 1, 1) && !std::memchr(line, '?', len) && !std::memchr(line, '@', len))
+        return;
+    char work[264];
     std::memcpy(work, line, len);
     work[len] = 0;
 

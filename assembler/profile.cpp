@@ -16,6 +16,7 @@
 
 #include "dosfs.h"
 #include "numbers.h"
+#include "state.h"
 
 char mnemo[256][11];
 std::uint16_t code[256];
@@ -233,8 +234,65 @@ int load_file(const char* path) {
 
 const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
+namespace {
+
+// The first entry with the key `k`, or -1.
+int lookup(const MnemoKey& k) {
+    for (unsigned h = slot_of(k); slots[h].entry >= 0; h = (h + 1) & (SLOTS - 1))
+        if (slots[h].key == k) return slots[h].entry;
+    return -1;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+
+// Bit 7 of every byte of `w` from `lo` to `hi` (1 <= lo <= hi <= 7EH), all
+// eight bytes at once: a byte's low seven bits plus a constant carry into bit 7
+// exactly when they reach the bound, and never into the next byte.
+constexpr std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi) {
+    std::uint64_t low7 = w & ~HIGHS;
+    std::uint64_t at_least_lo = (low7 + ONES * (0x80 - lo)) & HIGHS;
+    std::uint64_t above_hi = (low7 + ONES * (0x7F - hi)) & HIGHS;
+    return at_least_lo & ~above_hi & ~w & HIGHS;
+}
+
+// The lowest `n` bytes of `w` (0 <= n <= 8).
+constexpr std::uint64_t low_bytes(std::uint64_t w, int n) {
+    return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+// The key of the word at `p`, whose 16 bytes may all be read, as the
+// byte-wise loop of get_mnemo() makes it, eight bytes at a time; false when
+// the word is longer than a mnemonic.
+bool word_key(const char* p, MnemoKey& k) {
+    std::uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    std::uint64_t out0 = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS;
+    std::uint64_t out1 = ~bytes_within(w[1], 0x21, 0x7E) & HIGHS;
+    int len = out0 ? __builtin_ctzll(out0) >> 3 : out1 ? 8 + (__builtin_ctzll(out1) >> 3) : 16;
+    if (len > MNEMO_MAX) return false;
+    // Lower-case letters lose their 20H: bit 7 of the flag shifted to bit 5.
+    w[0] -= bytes_within(w[0], 'a', 'z') >> 2;
+    w[1] -= bytes_within(w[1], 'a', 'z') >> 2;
+    k.lo = low_bytes(w[0], len);
+    k.hi = (len > 8 ? low_bytes(w[1], len - 8) : 0) | std::uint64_t(len) << 56;
+    return true;
+}
+#endif
+
+}  // namespace
+
 int get_mnemo(const char* inst) {
     if (nb_mnemo < 0 || !inst) return -1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A word in the statement line with 16 bytes of the line after its start
+    // is read eight bytes at a time.
+    if (inst >= line && inst + 16 <= line + sizeof line) {
+        MnemoKey k;
+        return word_key(inst, k) ? lookup(k) : -1;
+    }
+#endif
     // The word: the characters from inst up to the first one outside 0x21 to
     // 0x7E, upper-cased. A word longer than any mnemonic matches none.
     unsigned char word[16] = {};
@@ -243,10 +301,7 @@ int get_mnemo(const char* inst) {
         if (len == MNEMO_MAX) return -1;
         word[len++] = (unsigned char)ascii_upper(*p);
     }
-    MnemoKey k = key_of(word, len);
-    for (unsigned h = slot_of(k); slots[h].entry >= 0; h = (h + 1) & (SLOTS - 1))
-        if (slots[h].key == k) return slots[h].entry;
-    return -1;
+    return lookup(key_of(word, len));
 }
 
 const std::uint16_t* find(const char* inst) {

@@ -87,13 +87,6 @@ void check_index() {
     t.index_mode = casesens;
 }
 
-// The first record named `name`, or -1.
-std::int32_t probe(const std::uint8_t* name) {
-    check_index();
-    char key[NAME_FIELD];
-    return t.index.find(key, key_of(name, key));
-}
-
 void set_cur(std::int32_t value, int flags) {
     if (!t.st) return;
     putint(t.st + SYM_VALUE_AT, value);
@@ -176,9 +169,17 @@ bool symbols_alloc() {
 }
 
 int stfind() {
-    std::uint8_t name[NAME_FIELD];
-    name_field(name);
-    std::int32_t k = probe(name);
+    // The key of stsym's name field, made straight from stsym.
+    check_index();
+    const bool exact = casesens != 0;
+    char key[NAME_FIELD];
+    std::size_t len = 0;
+    for (; len < NAME_FIELD - 1; ++len) {
+        std::uint8_t c = (std::uint8_t)(stsym[len] & 0xFF);
+        if (c == 0) break;
+        key[len] = (char)(exact ? c : ascii_upper(c));
+    }
+    std::int32_t k = t.index.find(key, len);
     if (k < 0) return 0;
     const std::uint8_t* r = record(k);
     lbl_value = rec_value(r);
