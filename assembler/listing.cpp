@@ -68,6 +68,48 @@ void put_digits(char* out, std::uint32_t u) {
         out[pos] = ' ';
 }
 
+// Where the statement text of `line` ends for the listing (at its NUL, or
+// after its first line feed), and whether a tab comes before that.
+struct TextEnd {
+    std::size_t len;
+    bool lf;
+    bool tab;
+};
+
+// Copies `line` to `out` (which has room for all of it and 8 bytes more)
+// at least up to the end of its statement text, and tells where that is.
+TextEnd copy_text(char* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(sizeof line % 8 == 0, "the line is read in words");
+    // Eight bytes at a time: (w - 01H) & ~w & 80H flags each zero byte; a
+    // flag above the lowest may be false, the lowest never is.
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    auto zeros = [](std::uint64_t w) { return (w - ONES) & ~w & HIGHS; };
+    bool tab = false;
+    for (std::size_t i = 0; i < sizeof line; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, line + i, 8);
+        std::memcpy(out + i, &w, 8);
+        const std::uint64_t nul = zeros(w), lf = zeros(w ^ (ONES * '\n')), tabs = zeros(w ^ (ONES * '\t'));
+        if (const std::uint64_t end = nul | lf) {
+            const int at = __builtin_ctzll(end);
+            const bool is_lf = (nul & (std::uint64_t{1} << at)) == 0;
+            tab = tab || (tabs != 0 && __builtin_ctzll(tabs) < at);
+            return TextEnd{i + static_cast<std::size_t>(at >> 3) + (is_lf ? 1 : 0), is_lf, tab};
+        }
+        tab = tab || tabs != 0;
+    }
+    return TextEnd{sizeof line, false, tab};
+#else
+    std::size_t len = strnlen(line, sizeof line);
+    const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
+    if (lf) len = static_cast<std::size_t>(lf - line) + 1;
+    std::memcpy(out, line, len);
+    return TextEnd{len, lf != nullptr, std::memchr(line, '\t', len) != nullptr};
+#endif
+}
+
 // At most `N` bytes made by `make(out)`, which returns their count, put on
 // the listing stream: made in the stream's buffer where it has room.
 template <std::size_t N, typename Make>
@@ -223,13 +265,14 @@ void endline() {
     std::size_t pad = ccnt < CODE_COLUMNS ? static_cast<std::size_t>(CODE_COLUMNS - ccnt) : 0;
     if (ccnt < CODE_COLUMNS) ccnt = CODE_COLUMNS;
     emit<8 * sizeof line + CODE_COLUMNS + 2>([pad](char* out) {
-        std::memset(out, ' ', pad);
+        // The room holds more than the padding and the whole of `line`, so
+        // both are copied in words and only the bytes that belong are
+        // counted.
+        std::memcpy(out, "                ", CODE_COLUMNS);
         std::size_t n = pad;
-        std::size_t len = strnlen(line, sizeof line);
-        const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
-        if (lf) len = static_cast<std::size_t>(lf - line) + 1;
-        if (!std::memchr(line, '\t', len)) {
-            std::memcpy(out + n, line, len);
+        const TextEnd text = copy_text(out + n);
+        const std::size_t len = text.len;
+        if (!text.tab) {
             n += len;
         } else {
             std::size_t col = 0;
@@ -246,7 +289,7 @@ void endline() {
                 ++col;
             }
         }
-        if (!lf) out[n++] = '\n';
+        if (!text.lf) out[n++] = '\n';
         return n;
     });
 }
