@@ -499,9 +499,18 @@ void process_line() {
         // starts with a blank or a comma.
         char* const first_end = lp;
         const bool first_at_start = !is_blank(line[0]) && line[0] != ',';
+        // The first field, skip(1, line), which the handlers below would
+        // each find again: after a leading space or tab the scan above
+        // stopped where skip's blanks end, before the comma that skip
+        // steps over.
+        char* first = line;
+        if (line[0] == ' ' || line[0] == '\t')
+            first = *lp == ',' ? lp + 1 : lp;
+        else if (!first_at_start)
+            first = skip(1, line);
         int mop = macop();
         if (mop == MAC_NONE && gotnam) {
-            lp = skip(1, line);
+            lp = first;
             mop = macop();
         }
 
@@ -512,7 +521,7 @@ void process_line() {
             expmode = 1;
             origin_call(lp);
             putparm();
-            dolabel();
+            dolabel_at(first);
         } else if (mop == MAC_MACRO) {
             // A definition cannot start inside a replay: its recording would
             // share the free space that holds the running replay's parameters.
@@ -529,14 +538,29 @@ void process_line() {
             expmode = 0;
         } else {
             if (expmode) {
+                // A replayed line gets its parameters; its first character
+                // stays what it was.
                 replace();
-                dolabel();
-            } else if (first_at_start) {
-                dolabel_scanned(first_end);
-            } else {
-                dolabel();
+                first = skip(1, line);
             }
-            if (!domach()) doasm();
+            if ((line[0] == ' ' || line[0] == '\t') && no_label_at(first)) {
+                // An indented line without a label. When its first word is
+                // an instruction, nothing reads what the label handler's
+                // scan of that word would leave (the scanner's results are
+                // still those of the line's blank start; the operands are
+                // read from the word on), so that scan is made only for a
+                // word that is none.
+                if (!domach_at(first)) {
+                    dolabel_at(first);
+                    doasm_at(first);
+                }
+            } else {
+                if (first_at_start && !expmode)
+                    dolabel_scanned(first_end);
+                else
+                    dolabel_at(first);
+                if (!domach_at(first)) doasm_at(first);
+            }
         }
 
         // The last line of the pass (the main source's END, or the end of

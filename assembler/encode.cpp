@@ -16,8 +16,8 @@
 namespace {
 
 // The statement's mnemonic word: after the label when there is one, else the
-// first word of the line.
-char* mnemonic_word() { return gotlabel ? lp : skip(1, line); }
+// first word of the line, which is at `first`.
+char* mnemonic_word(char* first) { return gotlabel ? lp : first; }
 
 }  // namespace
 
@@ -27,8 +27,10 @@ bool room_for(std::int64_t n) {
     return false;
 }
 
-int domach() {
-    char* word = mnemonic_word();
+int domach() { return domach_at(skip(1, line)); }
+
+int domach_at(char* first) {
+    char* word = mnemonic_word(first);
     const std::uint16_t* fmt = find(word);
     if (!fmt) return 0;
     // The whole length that pass 1 counts, also where pass 2 emits less.
@@ -37,19 +39,19 @@ int domach() {
         loc = add32(loc, (fmt[0] & 0x0F) + 1);
         iloc = loc;
     } else {
-        domac2(fmt);
+        domac2(fmt, word);
     }
     return 1;
 }
 
-void domac2(const std::uint16_t* fmt) {
+void domac2(const std::uint16_t* fmt, char* word) {
     int n = fmt[0] & 0x0F;            // operand bytes still to emit
     bool rel = (fmt[0] & 0x80) != 0;  // kind-2 operands are PC-relative
     // The operand kinds, taken two bits at a time by arithmetic shifts, so
     // that kinds past the fourth repeat bit 15.
     std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
     iloc = loc;
-    ep = skip(2, mnemonic_word());
+    ep = skip(2, word);
     int kind = kinds & 3;
     kinds = (std::int16_t)(kinds >> 2);
 
@@ -86,7 +88,7 @@ void domac2(const std::uint16_t* fmt) {
 }
 
 void genabs(std::int32_t value, int sz) {
-    listcode(value, sz, " ");
+    listbytes(value, sz);
     loc = add32(loc, sz);
     for (int i = 0; i < sz; ++i) {
         putrel(OBJ_BYTE, value);

@@ -23,8 +23,11 @@ bool room_for(std::int64_t n);
 // Sizes (pass 1) or encodes (pass 2) the statement's instruction; 0 when its
 // word is no mnemonic of the profile.
 int domach();
-// Encodes the instruction whose two profile words are `fmt`.
-void domac2(const std::uint16_t* fmt);
+// domach() for a line whose first field, skip(1, line), is at `first`.
+int domach_at(char* first);
+// Encodes the instruction whose two profile words are `fmt` and whose
+// mnemonic word is at `word`.
+void domac2(const std::uint16_t* fmt, char* word);
 // Emits the low `sz` bytes of `value`, low byte first, as absolute bytes:
 // listed, counted in `loc`, written as object bytes.
 void genabs(std::int32_t value, int sz);

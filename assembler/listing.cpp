@@ -80,6 +80,35 @@ void emit(Make make) {
     stdlst.write(out, make(out));
 }
 
+// The line number field last made, and its number: the next line's number is
+// mostly one more, and its digits are then counted up in place.
+struct LineNumber {
+    std::uint32_t number = 0x10000;  // none yet
+    char text[5];
+};
+LineNumber line_number;
+
+// The five columns of the line number `n` (0 to FFFFH), as itou writes it.
+const char* line_number_text(std::uint32_t n) {
+    LineNumber& ln = line_number;
+    if (n == ln.number) return ln.text;
+    if (n == ln.number + 1) {
+        for (int pos = 4; pos >= 0; --pos) {
+            char& c = ln.text[pos];
+            if (c == '9') {
+                c = '0';
+                continue;
+            }
+            c = c == ' ' ? '1' : static_cast<char>(c + 1);
+            ln.number = n;
+            return ln.text;
+        }
+    }
+    put_digits<10, 5>(ln.text, n);
+    ln.number = n;
+    return ln.text;
+}
+
 // The start of a listing line: line number and address.
 void line_start() {
     if (!listing_on()) return;
@@ -87,7 +116,7 @@ void line_start() {
     if (lline >= PAGE_LINES || include) begpage();
     // itou(lin) and itox(loc) in 5 columns each, and a blank.
     emit<11>([](char* out) {
-        put_digits<10, 5>(out, static_cast<std::uint32_t>(lin) & 0xFFFFu);
+        std::memcpy(out, line_number_text(static_cast<std::uint32_t>(lin) & 0xFFFFu), 5);
         put_digits<16, 5>(out + 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
         out[10] = ' ';
         return std::size_t{11};
@@ -152,6 +181,30 @@ void listcode(std::int32_t value, int sz, const char* suff) {
         for (const char* p = suff; *p && n < 16; ++p)
             out[n++] = *p;
         return n;
+    });
+    ccnt += w;
+}
+
+void listbytes(std::int32_t value, int sz) {
+    if (!listing_on()) return;
+    if (sz < 1 || sz > 4) {
+        listcode(value, sz, " ");
+        return;
+    }
+    int w = 2 * sz + 1;
+    if (ccnt + w > CODE_COLUMNS) {
+        endline();
+        line_start();
+    }
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    emit<9>([v, sz](char* out) {
+        for (int k = 0; k < sz; ++k) {
+            unsigned b = (v >> (8 * k)) & 0xFF;
+            out[2 * k] = HEX[b >> 4];
+            out[2 * k + 1] = HEX[b & 0xF];
+        }
+        out[2 * sz] = ' ';
+        return static_cast<std::size_t>(2 * sz + 1);
     });
     ccnt += w;
 }
@@ -252,4 +305,5 @@ void listing_reset() {
     lpage = 0;
     ccnt = 0;
     part1 = 0;
+    line_number = LineNumber{};
 }

@@ -19,6 +19,8 @@ void endline();
 // Lists the low `sz` bytes of `value`, low byte first, followed by `mark`
 // (the relocation mark or the "=" of a value definition).
 void listcode(std::int32_t value, int sz, const char* mark);
+// listcode(value, sz, " "): the absolute bytes of code and data.
+void listbytes(std::int32_t value, int sz);
 int begpage();
 // Starts the symbol table: a fresh row, on a new page or after a line feed.
 void begsymbols();

@@ -55,6 +55,7 @@ struct Index {
     NameIndex names;                  // upper-cased name -> its first definition
     std::vector<Definition> defined;  // the definitions, by their numbers
     std::uint64_t lead[33] = {};      // lead_bit() of the names, by length
+    std::uint64_t lead_any = 0;       // lead_bit() of every name
 };
 Index idx;
 
@@ -64,14 +65,13 @@ Index idx;
 // longer than a name; otherwise the key is empty.
 constexpr std::size_t KEY_MAX = 32;
 
-// Writes the field at `s` as an index key into `key` (KEY_MAX + 1 bytes)
-// and returns its length, 0 for an empty key.
-std::size_t field_key(const char* s, char* key) {
+// The length of the field at `s` as an index key, 0 when it can be none.
+std::size_t key_length(const char* s) {
     std::size_t n = 0;
     while (n <= KEY_MAX) {
         unsigned char c = static_cast<unsigned char>(s[n]);
         if (c < 0x21 || c > 0x7E || c == ';') break;
-        key[n++] = static_cast<char>(ascii_upper(c));
+        ++n;
     }
     int end = static_cast<unsigned char>(s[n]);
     if (n > KEY_MAX || !(is_blank(end) || atend(end))) return 0;
@@ -98,9 +98,15 @@ int cantake(int i, int need) { return i < 253 - need; }
 
 int mtfind() {
     if (atend(static_cast<unsigned char>(*lp)) || !mt || idx.names.empty()) return 0;
-    char key[KEY_MAX + 1];
-    std::size_t len = field_key(lp, key);
-    if (len == 0 || !(idx.lead[len] & lead_bit(key[0]))) return 0;
+    // Most fields are no macro name, and their first character or their
+    // length tells so before a key is made.
+    const std::uint64_t lead = lead_bit(static_cast<char>(ascii_upper(static_cast<unsigned char>(*lp))));
+    if (!(idx.lead_any & lead)) return 0;
+    std::size_t len = key_length(lp);
+    if (len == 0 || !(idx.lead[len] & lead)) return 0;
+    char key[KEY_MAX];
+    for (std::size_t i = 0; i < len; ++i)
+        key[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(lp[i])));
     std::int32_t k = idx.names.find(key, len);
     if (k < 0) return 0;
     const Definition& d = idx.defined[static_cast<std::size_t>(k)];
@@ -145,7 +151,10 @@ void newmac() {
     std::string key;
     for (std::size_t k = 0; k < len; ++k)
         key += static_cast<char>(ascii_upper(name[k]));
-    if (!key.empty() && key.size() <= KEY_MAX) idx.lead[key.size()] |= lead_bit(key[0]);
+    if (!key.empty() && key.size() <= KEY_MAX) {
+        idx.lead[key.size()] |= lead_bit(key[0]);
+        idx.lead_any |= lead_bit(key[0]);
+    }
     if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
         idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});
 }
@@ -202,8 +211,12 @@ void putparm() {
 }
 
 void replace() {
-    char work[264];
     std::size_t len = strnlen(line, sizeof line - 1);
+    // A line without parameters or local labels that is short enough to be
+    // copied whole comes out as it is.
+    if (cantake(static_cast<int>(len) - 1, 1) && !std::memchr(line, '?', len) && !std::memchr(line, '@', len))
+        return;
+    char work[264];
     std::memcpy(work, line, len);
     work[len] = 0;
 
@@ -266,9 +279,10 @@ void getmac() {
         return;
     }
     origin_replayed(static_cast<std::uint32_t>(mtptr - mt));
-    std::size_t n = 0;
-    while (n < sizeof line - 1 && mtptr + n < limit && mtptr[n])
-        ++n;
+    std::size_t most = static_cast<std::size_t>(limit - mtptr);
+    if (most > sizeof line - 1) most = sizeof line - 1;
+    const void* nul = std::memchr(mtptr, 0, most);
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - mtptr) : most;
     std::memcpy(line, mtptr, n);
     line[n] = '\0';
     mtptr += n + 1;

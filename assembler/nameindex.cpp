@@ -1,4 +1,5 @@
-// The name index: FNV-1a hashes, linear probing.
+// The name index: linear probing over slots placed by a hash that keeps
+// names numbered one after another together.
 #include "nameindex.h"
 
 #include <sys/mman.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -14,16 +16,18 @@ namespace {
 // otherwise each need an entry of the address translation cache.
 constexpr std::size_t HUGE_AT = 2u << 20;
 
-void* allocate(std::size_t bytes) {
+// `bytes` of zeros; calloc's fresh pages need no clearing.
+void* allocate_zeroed(std::size_t bytes) {
     if (bytes >= HUGE_AT) {
         void* p = std::aligned_alloc(HUGE_AT, (bytes + HUGE_AT - 1) / HUGE_AT * HUGE_AT);
         if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
         ::madvise(p, bytes, MADV_HUGEPAGE);
 #endif
+        std::memset(p, 0, bytes);
         return p;
     }
-    void* p = std::malloc(bytes);
+    void* p = std::calloc(1, bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -31,15 +35,40 @@ void* allocate(std::size_t bytes) {
 }  // namespace
 
 std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
+    // Programs number their labels (L1, L2, ..., LOOP10, LOOP11) and refer
+    // mostly to labels near the statement. So a number at the end of a name
+    // (up to nine digits) is taken apart: the rest of the name, the count of
+    // digits and the number without its low four bits are hashed, and those
+    // four bits are added, so that sixteen names numbered one after another
+    // lie in neighbouring slots, a few cache lines, rather than a line each.
+    std::size_t stem = len;
+    while (stem > 0 && len - stem < 9 && name[stem - 1] >= '0' && name[stem - 1] <= '9')
+        --stem;
+    std::uint32_t number = 0;
+    for (std::size_t i = stem; i < len; ++i)
+        number = number * 10 + static_cast<std::uint32_t>(name[i] - '0');
     std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < len; ++i)
+    for (std::size_t i = 0; i < stem; ++i)
         h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return h;
+    std::uint64_t x = (std::uint64_t{h} << 32 | (number >> 4) << 4 | (len - stem)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(x >> 32) + (number & 15);
 }
 
-NameIndex::NameIndex(const NameIndex& other) : entries_(other.entries_), keys_(other.keys_) {
+std::uint64_t NameIndex::short_tag(const char* name, std::size_t len) {
+    std::uint64_t tag = 0;
+    std::memcpy(&tag, name, len);
+    // The bytes stand in the order of their addresses on any byte order; the
+    // length takes the top byte, which no byte of the name then reaches.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    tag >>= 8;
+#endif
+    return tag | std::uint64_t{len} << 56;
+}
+
+NameIndex::NameIndex(const NameIndex& other)
+    : size_(0), count_(other.count_), entries_(other.entries_), keys_(other.keys_) {
     if (other.size_) {
-        slots_ = static_cast<Slot*>(allocate(other.size_ * sizeof(Slot)));
+        slots_ = static_cast<Slot*>(allocate_zeroed(other.size_ * sizeof(Slot)));
         std::memcpy(slots_, other.slots_, other.size_ * sizeof(Slot));
         size_ = other.size_;
     }
@@ -56,12 +85,12 @@ NameIndex& NameIndex::operator=(const NameIndex& other) {
 NameIndex::NameIndex(NameIndex&& other) noexcept
     : slots_(other.slots_),
       size_(other.size_),
+      count_(other.count_),
       entries_(std::move(other.entries_)),
       keys_(std::move(other.keys_)) {
     other.slots_ = nullptr;
     other.size_ = 0;
-    other.entries_.clear();
-    other.keys_.clear();
+    other.count_ = 0;
 }
 
 NameIndex& NameIndex::operator=(NameIndex&& other) noexcept {
@@ -69,12 +98,12 @@ NameIndex& NameIndex::operator=(NameIndex&& other) noexcept {
         release();
         slots_ = other.slots_;
         size_ = other.size_;
+        count_ = other.count_;
         entries_ = std::move(other.entries_);
         keys_ = std::move(other.keys_);
         other.slots_ = nullptr;
         other.size_ = 0;
-        other.entries_.clear();
-        other.keys_.clear();
+        other.count_ = 0;
     }
     return *this;
 }
@@ -87,32 +116,39 @@ void NameIndex::release() {
     size_ = 0;
 }
 
-bool NameIndex::same(const Entry& e, const char* name, std::size_t len) const {
-    return e.len == len && std::memcmp(keys_.data() + e.key, name, len) == 0;
+NameIndex::Slot& NameIndex::place(const char* name, std::size_t len, std::uint32_t hash) const {
+    const std::size_t mask = size_ - 1;
+    const bool is_short = len <= SHORT_MAX;
+    const std::uint64_t tag = is_short ? short_tag(name, len) : 0;
+    std::size_t h = hash & mask;
+    for (; slots_[h].stored != 0; h = (h + 1) & mask) {
+        const Slot& s = slots_[h];
+        if (s.hash != hash) continue;
+        if (is_short) {
+            if (s.tag == tag) break;
+        } else if ((s.tag & LONG_NAME) == LONG_NAME) {
+            const Entry& e = entries_[static_cast<std::uint32_t>(s.tag)];
+            if (e.len == len && std::memcmp(keys_.data() + e.key, name, len) == 0) break;
+        }
+    }
+    return slots_[h];
 }
 
 std::int32_t NameIndex::find(const char* name, std::size_t len) const {
     if (size_ == 0) return -1;
-    std::size_t mask = size_ - 1;
-    std::uint32_t hash = hash_of(name, len);
-    for (std::size_t h = hash & mask; slots_[h].entry != 0; h = (h + 1) & mask) {
-        if (slots_[h].hash != hash) continue;
-        const Entry& e = entries_[slots_[h].entry - 1];
-        if (same(e, name, len)) return e.number;
-    }
-    return -1;
+    const Slot& s = place(name, len, hash_of(name, len));
+    return s.stored == 0 ? -1 : static_cast<std::int32_t>(s.stored - 1);
 }
 
 void NameIndex::grow() {
     std::size_t size = size_ ? size_ * 2 : 512;
-    Slot* slots = static_cast<Slot*>(allocate(size * sizeof(Slot)));
-    std::memset(slots, 0, size * sizeof(Slot));
+    Slot* slots = static_cast<Slot*>(allocate_zeroed(size * sizeof(Slot)));
     std::size_t mask = size - 1;
     for (std::size_t i = 0; i < size_; ++i) {
         const Slot& s = slots_[i];
-        if (s.entry == 0) continue;
+        if (s.stored == 0) continue;
         std::size_t h = s.hash & mask;
-        while (slots[h].entry != 0)
+        while (slots[h].stored != 0)
             h = (h + 1) & mask;
         slots[h] = s;
     }
@@ -122,21 +158,26 @@ void NameIndex::grow() {
 }
 
 bool NameIndex::add(const char* name, std::size_t len, std::int32_t number) {
-    if ((entries_.size() + 1) * 4 > size_ * 3) grow();
-    std::size_t mask = size_ - 1;
-    std::uint32_t hash = hash_of(name, len);
-    std::size_t h = hash & mask;
-    for (; slots_[h].entry != 0; h = (h + 1) & mask)
-        if (slots_[h].hash == hash && same(entries_[slots_[h].entry - 1], name, len)) return false;
-    entries_.push_back(
-        Entry{number, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(len)});
-    slots_[h] = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
-    keys_.append(name, len);
+    if ((count_ + 1) * 4 > size_ * 3) grow();
+    const std::uint32_t hash = hash_of(name, len);
+    Slot& s = place(name, len, hash);
+    if (s.stored != 0) return false;
+    std::uint64_t tag;
+    if (len <= SHORT_MAX) {
+        tag = short_tag(name, len);
+    } else {
+        tag = LONG_NAME | entries_.size();
+        entries_.push_back(Entry{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(len)});
+        keys_.append(name, len);
+    }
+    s = Slot{tag, hash, static_cast<std::uint32_t>(number) + 1u};
+    ++count_;
     return true;
 }
 
 void NameIndex::clear() {
     release();
+    count_ = 0;
     entries_.clear();
     keys_.clear();
 }

@@ -7,17 +7,18 @@
 // upper-cased names. The profile's mnemonics, the symbol table and the macro
 // names use it.
 //
-// A slot holds only the name's hash and the number of its entry, so that a
-// lookup in a large index touches one slot at a random place; the entries
-// and their names lie in the order in which they were entered, where names
-// entered near each other (the labels of a program) lie near each other.
+// A slot holds the name's hash, its number and, for a name of at most seven
+// bytes (most names of a program), the name itself: a lookup in a large index
+// then touches one slot at a random place and nothing else. Longer names lie
+// in a table of entries in the order in which they were entered, which the
+// slot points to.
 #ifndef ASSEMBLER_NAMEINDEX_H
 #define ASSEMBLER_NAMEINDEX_H
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "flatbuffer.h"
 
 class NameIndex {
 public:
@@ -33,28 +34,36 @@ public:
     // Enters `name` with `number` (0 or more) unless the name is there;
     // false when it was.
     bool add(const char* name, std::size_t len, std::int32_t number);
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return count_ == 0; }
     void clear();
 
 private:
+    // Names of up to SHORT_MAX bytes are held in the slot's tag.
+    static constexpr std::size_t SHORT_MAX = 7;
     struct Slot {
+        // A short name: its bytes, zero-filled, and its length in the top
+        // byte; a longer one: LONG_NAME in the top byte and its entry.
+        std::uint64_t tag;
         std::uint32_t hash;
-        std::uint32_t entry;  // 1 + the index in entries_; 0 for an empty slot
+        std::uint32_t stored;  // 1 + the number; 0 for an empty slot
     };
+    static constexpr std::uint64_t LONG_NAME = std::uint64_t{0xFF} << 56;
     struct Entry {
-        std::int32_t number;
         std::uint32_t key;  // offset of the name in keys_
         std::uint32_t len;
     };
     static std::uint32_t hash_of(const char* name, std::size_t len);
-    bool same(const Entry& e, const char* name, std::size_t len) const;
+    static std::uint64_t short_tag(const char* name, std::size_t len);
+    // The slot that holds `name`, or the empty slot where it would go.
+    Slot& place(const char* name, std::size_t len, std::uint32_t hash) const;
     void grow();
     void release();
 
     Slot* slots_ = nullptr;  // size_ slots, or none
     std::size_t size_ = 0;
-    std::vector<Entry> entries_;
-    std::string keys_;  // the names entered, one after another
+    std::size_t count_ = 0;  // names entered
+    FlatBuffer<Entry> entries_;
+    FlatBuffer<char> keys_;  // the long names entered, one after another
 };
 
 #endif

@@ -1,11 +1,12 @@
 // The instruction profile INTER.PRO: loading its lines into the four tables,
 // and finding a statement's mnemonic among them.
 //
-// The tables keep the order of the file. Lookup goes through a name index
-// over the loaded mnemonics that remembers, for every distinct mnemonic, the
-// first entry that carries it, so that a lookup gives the same entry as a
-// walk from entry 0 would, at a cost that does not grow with the size of the
-// profile.
+// The tables keep the order of the file. Lookup goes through a small hash
+// table over the loaded mnemonics that remembers, for every distinct
+// mnemonic, the first entry that carries it, so that a lookup gives the same
+// entry as a walk from entry 0 would, at a cost that does not grow with the
+// size of the profile. Every statement looks its first word up there, so a
+// mnemonic (at most ten characters) is compared as two machine words.
 #include "profile.h"
 
 #include <cstdio>
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "dosfs.h"
-#include "nameindex.h"
 #include "numbers.h"
+#include "state.h"
 
 char mnemo[256][11];
 std::uint16_t code[256];
@@ -30,16 +31,60 @@ constexpr int MAX_ENTRIES = 255;  // indexes 0 to 254; element 255 stays unused
 constexpr int MNEMO_MAX = 10;     // characters of a mnemonic
 constexpr int LINE_PART = 254;    // a profile line is read in parts of this size
 
-// Mnemonic -> the first entry that carries it.
-NameIndex mnemonics;
+// A mnemonic as a key: its bytes in two words, zero-filled, with its length
+// in the last byte, so that two keys are equal exactly when the mnemonics are.
+struct MnemoKey {
+    std::uint64_t lo = 0;  // bytes 0 to 7
+    std::uint64_t hi = 0;  // bytes 8 to 15: 8 and 9, zeros, the length
+    bool operator==(const MnemoKey& o) const { return lo == o.lo && hi == o.hi; }
+};
+static_assert(MNEMO_MAX <= 15, "a mnemonic key holds at most 15 bytes");
+
+// The key of the `len` bytes at the start of `b`, whose other bytes are 0.
+MnemoKey key_of(unsigned char (&b)[16], int len) {
+    b[15] = static_cast<unsigned char>(len);
+    MnemoKey k;
+    std::memcpy(&k.lo, b, 8);
+    std::memcpy(&k.hi, b + 8, 8);
+    return k;
+}
+
+// Mnemonic -> the first entry that carries it: open addressing over twice as
+// many slots as the table has entries.
+constexpr int SLOT_BITS = 9;
+constexpr int SLOTS = 1 << SLOT_BITS;
+static_assert(SLOTS >= 2 * MAX_ENTRIES, "the mnemonic slots are never more than half full");
+struct MnemoSlot {
+    MnemoKey key;
+    std::int16_t entry = -1;  // -1: empty
+};
+MnemoSlot slots[SLOTS];
+
+unsigned slot_of(const MnemoKey& k) {
+    std::uint64_t h = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<unsigned>(h >> (64 - SLOT_BITS));
+}
+
+void clear_index() {
+    for (MnemoSlot& s : slots)
+        s = MnemoSlot{};
+}
 
 // Builds the index over entries 0 to nb_mnemo; of equal mnemonics only the
 // first is entered.
 void build_index() {
-    mnemonics.clear();
+    clear_index();
     int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i)
-        mnemonics.add(mnemo[i], std::strlen(mnemo[i]), i);
+    for (int i = 0; i <= last; ++i) {
+        unsigned char b[16] = {};
+        int len = static_cast<int>(strnlen(mnemo[i], MNEMO_MAX));
+        std::memcpy(b, mnemo[i], static_cast<std::size_t>(len));
+        MnemoKey k = key_of(b, len);
+        unsigned h = slot_of(k);
+        while (slots[h].entry >= 0 && !(slots[h].key == k))
+            h = (h + 1) & (SLOTS - 1);
+        if (slots[h].entry < 0) slots[h] = MnemoSlot{k, static_cast<std::int16_t>(i)};
+    }
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -189,17 +234,74 @@ int load_file(const char* path) {
 
 const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
+namespace {
+
+// The first entry with the key `k`, or -1.
+int lookup(const MnemoKey& k) {
+    for (unsigned h = slot_of(k); slots[h].entry >= 0; h = (h + 1) & (SLOTS - 1))
+        if (slots[h].key == k) return slots[h].entry;
+    return -1;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+
+// Bit 7 of every byte of `w` from `lo` to `hi` (1 <= lo <= hi <= 7EH), all
+// eight bytes at once: a byte's low seven bits plus a constant carry into bit 7
+// exactly when they reach the bound, and never into the next byte.
+constexpr std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi) {
+    std::uint64_t low7 = w & ~HIGHS;
+    std::uint64_t at_least_lo = (low7 + ONES * (0x80 - lo)) & HIGHS;
+    std::uint64_t above_hi = (low7 + ONES * (0x7F - hi)) & HIGHS;
+    return at_least_lo & ~above_hi & ~w & HIGHS;
+}
+
+// The lowest `n` bytes of `w` (0 <= n <= 8).
+constexpr std::uint64_t low_bytes(std::uint64_t w, int n) {
+    return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
+// The key of the word at `p`, whose 16 bytes may all be read, as the
+// byte-wise loop of get_mnemo() makes it, eight bytes at a time; false when
+// the word is longer than a mnemonic.
+bool word_key(const char* p, MnemoKey& k) {
+    std::uint64_t w[2];
+    std::memcpy(w, p, sizeof w);
+    std::uint64_t out0 = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS;
+    std::uint64_t out1 = ~bytes_within(w[1], 0x21, 0x7E) & HIGHS;
+    int len = out0 ? __builtin_ctzll(out0) >> 3 : out1 ? 8 + (__builtin_ctzll(out1) >> 3) : 16;
+    if (len > MNEMO_MAX) return false;
+    // Lower-case letters lose their 20H: bit 7 of the flag shifted to bit 5.
+    w[0] -= bytes_within(w[0], 'a', 'z') >> 2;
+    w[1] -= bytes_within(w[1], 'a', 'z') >> 2;
+    k.lo = low_bytes(w[0], len);
+    k.hi = (len > 8 ? low_bytes(w[1], len - 8) : 0) | std::uint64_t(len) << 56;
+    return true;
+}
+#endif
+
+}  // namespace
+
 int get_mnemo(const char* inst) {
     if (nb_mnemo < 0 || !inst) return -1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A word in the statement line with 16 bytes of the line after its start
+    // is read eight bytes at a time.
+    if (inst >= line && inst + 16 <= line + sizeof line) {
+        MnemoKey k;
+        return word_key(inst, k) ? lookup(k) : -1;
+    }
+#endif
     // The word: the characters from inst up to the first one outside 0x21 to
     // 0x7E, upper-cased. A word longer than any mnemonic matches none.
-    char word[MNEMO_MAX + 1];
+    unsigned char word[16] = {};
     int len = 0;
     for (const unsigned char* p = (const unsigned char*)inst; *p >= 0x21 && *p <= 0x7E; ++p) {
         if (len == MNEMO_MAX) return -1;
-        word[len++] = (char)ascii_upper(*p);
+        word[len++] = (unsigned char)ascii_upper(*p);
     }
-    return mnemonics.find(word, (std::size_t)len);
+    return lookup(key_of(word, len));
 }
 
 const std::uint16_t* find(const char* inst) {
@@ -219,6 +321,6 @@ void profile_reset() {
     std::memset(form, 0, sizeof form);
     mitndx[0] = mitndx[1] = 0;
     nb_mnemo = -1;
-    mnemonics.clear();
+    clear_index();
     issues.clear();
 }

@@ -27,9 +27,10 @@ enum : std::uint8_t {
     CL_DIGIT = 2,
     CL_HEX = 4,
     CL_NAME = 8,
-    CL_WORD = 16,    // 0x21 to 0x7E except ","
-    CL_ENDS = 32,    // ends a word for fldcmp: a blank, NUL, LF or ";"
-    CL_NAMEEND = 64  // ends a name in getsym: NUL, HT, LF, space, "," or ";"
+    CL_WORD = 16,      // 0x21 to 0x7E except ","
+    CL_ENDS = 32,      // ends a word for fldcmp: a blank, NUL, LF or ";"
+    CL_NAMEEND = 64,   // ends a name in getsym: NUL, HT, LF, space, "," or ";"
+    CL_LABELEND = 128  // ends a name or makes it a label: CL_NAMEEND or ":"
 };
 struct ClassTable {
     std::uint8_t c[256];
@@ -47,7 +48,9 @@ constexpr ClassTable make_classes() {
             k |= CL_NAME;
         if (c >= 0x21 && c <= 0x7E && c != ',') k |= CL_WORD;
         if (c == 0 || c == '\n' || c == ';') k |= CL_ENDS;
-        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';') k |= CL_NAMEEND;
+        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || c == ',' || c == ';')
+            k |= CL_NAMEEND | CL_LABELEND;
+        if (c == ':') k |= CL_LABELEND;
         t.c[u] = k;
     }
     return t;
@@ -130,6 +133,13 @@ char* getsym(char* at, int ref) {
     gotlabel = gotxr = gotep = badsym = 0;
     int n = 0;
     char* p = at;
+    if (*p == ' ' || *p == '\t') {
+        // No name: the blanks before a statement's first field, stepped over
+        // the quick way.
+        stsym[0] = 0;
+        gotnam = 0;
+        return skip_indent(p);
+    }
     if (!has(*p, CL_DIGIT)) {
         const bool upper = !casesens;
         for (;;) {
@@ -172,6 +182,16 @@ char* getsym(char* at, int ref) {
     stsym[n] = 0;
     gotnam = (n > 0 && !gotlabel) ? 1 : 0;
     return p;
+}
+
+bool no_label_at(const char* at) {
+    // getsym reads no name at a digit; otherwise every character up to the
+    // end of the name, also one that is no name character, is part of it.
+    if (has(*at, CL_DIGIT)) return true;
+    const char* p = at;
+    while (!has(*p, CL_LABELEND))
+        ++p;
+    return *p != ':';
 }
 
 int found(int want, int have) {

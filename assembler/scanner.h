@@ -58,6 +58,8 @@ char* skip(int n, char* str);
 int fldcmp(const char* s, const char* t);
 int toupper_(int c);
 char* getsym(char* at, int ref);
+// True when getsym(at, 0) would find no label at `at` (no ":" ends the name).
+bool no_label_at(const char* at);
 int token(int want);
 int found(int want, int have);
 int getnum(char* at);

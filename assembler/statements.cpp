@@ -162,8 +162,10 @@ void expression_item(int sz) {
 
 }  // namespace
 
-void dolabel() {
-    lp = skip(1, line);
+void dolabel() { dolabel_at(skip(1, line)); }
+
+void dolabel_at(char* first) {
+    lp = first;
     dolabel_scanned(getsym(lp, 0));
 }
 
@@ -263,11 +265,13 @@ int aifind() {
     return result;
 }
 
-void doasm() {
+void doasm() { doasm_at(skip(1, line)); }
+
+void doasm_at(char* first) {
     if (atend(*lp) && (stsym_empty() || gotlabel)) return;
     int code = aifind();
     if (code == DIR_NONE) {
-        lp = skip(1, line);
+        lp = first;
         code = aifind();
         stsym_clear();
     }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void dolabel();
+// dolabel() for a line whose first field, skip(1, line), is at `first`.
+void dolabel_at(char* first);
 // dolabel() for a line whose first field the scanner has already read from
 // the line's first byte with getsym(line, 0), which ended at `after`: the
 // same scan that dolabel() would make again.
@@ -14,6 +16,8 @@ void doval(int set);
 // a Bad Expression) when something follows it.
 int onexpr();
 void doasm();
+// doasm() for a line whose first field, skip(1, line), is at `first`.
+void doasm_at(char* first);
 int aifind();
 void dodat(int sz);
 // DS: reserves `field` zero bytes.

@@ -23,6 +23,7 @@
 
 #include "diagnostics.h"
 #include "dosfs.h"
+#include "flatbuffer.h"
 #include "nameindex.h"
 #include "numbers.h"
 #include "scanner.h"
@@ -46,11 +47,11 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 constexpr std::int32_t JOIN_GAP = 32;
 
 struct Table {
-    std::vector<std::uint8_t> img;    // the file's bytes, record after record
+    FlatBuffer<std::uint8_t> img;     // the file's bytes, record after record
     int fd = -1;                      // the file, open from the first append
     std::size_t disk_len = 0;         // bytes of img appended to the file so far
     std::vector<std::int32_t> dirty;  // records below disk_len changed since written
-    std::vector<std::uint8_t> is_dirty;
+    FlatBuffer<std::uint8_t> is_dirty;
     std::size_t owed = 0;        // bytes waiting to be written
     bool failed = false;         // a write failed and has been reported
     NameIndex index;             // name (upper-cased without -C) -> record
@@ -84,13 +85,6 @@ void check_index() {
     for (std::int32_t k = 0; k < stn; ++k)
         enter(k);
     t.index_mode = casesens;
-}
-
-// The first record named `name`, or -1.
-std::int32_t probe(const std::uint8_t* name) {
-    check_index();
-    char key[NAME_FIELD];
-    return t.index.find(key, key_of(name, key));
 }
 
 void set_cur(std::int32_t value, int flags) {
@@ -175,9 +169,17 @@ bool symbols_alloc() {
 }
 
 int stfind() {
-    std::uint8_t name[NAME_FIELD];
-    name_field(name);
-    std::int32_t k = probe(name);
+    // The key of stsym's name field, made straight from stsym.
+    check_index();
+    const bool exact = casesens != 0;
+    char key[NAME_FIELD];
+    std::size_t len = 0;
+    for (; len < NAME_FIELD - 1; ++len) {
+        std::uint8_t c = (std::uint8_t)(stsym[len] & 0xFF);
+        if (c == 0) break;
+        key[len] = (char)(exact ? c : ascii_upper(c));
+    }
+    std::int32_t k = t.index.find(key, len);
     if (k < 0) return 0;
     const std::uint8_t* r = record(k);
     lbl_value = rec_value(r);
@@ -213,7 +215,7 @@ std::int32_t addsym() {
     if (t.img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
     check_index();
     std::size_t at = t.img.size();
-    t.img.resize(at + SYM_RECORD, 0);
+    t.img.resize(at + SYM_RECORD);
     name_field(t.img.data() + at);
     t.is_dirty.push_back(0);
     lbl_offset = (std::int32_t)at;

@@ -231,12 +231,14 @@ int TextReader::gets(char* out, int n) {
         std::memcpy(out + count, p, len);
         pos_ += len;
         count += len;
+        // The bytes just copied are tested where they came from: a read of
+        // the copy right after the copy waits for its store.
         if (lf) {
             // A CR directly before the line feed is dropped.
-            if (len >= 2 && out[count - 2] == '\r') out[--count - 1] = '\n';
+            if (len >= 2 && p[len - 2] == '\r') out[--count - 1] = '\n';
             break;
         }
-        if (out[count - 1] == '\r') {
+        if (p[len - 1] == '\r') {
             // A line feed after the CR takes its place, also at the limit;
             // anything else is read as it comes.
             if (pos_ == end_ && !fill()) break;

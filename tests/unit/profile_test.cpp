@@ -218,6 +218,37 @@ TEST_F(ProfileTest, TheSourceWord) {
     EXPECT_EQ(find("NOP,"), nullptr);
 }
 
+// The same rule for words in the statement line: at its start, in the
+// middle, and so near its end that fewer than 16 bytes of it follow, with
+// other printable bytes after the end of the word. Only a to z change case:
+// "`" (60H) and "{" (7BH) are not "@" and "[".
+TEST_F(ProfileTest, TheSourceWordInTheStatementLine) {
+    load_text("NOP 00 01 00 ;\nABCDEFGH 01 01 00 ;\nABCDEFGHI 02 01 00 ;\nABCDEFGHIJ 03 01 00 ;\n"
+              "@B 04 01 00 ;\n[A 05 01 00 ;\n`C 06 01 00 ;\n!~ 07 01 00 ;\n");
+    struct Case {
+        const char* text;
+        int index;
+    };
+    const Case cases[] = {
+        {"nop\tZZZZZZZZZZZZZZZZ", 0}, {"NOP ZZZ", 0},     {"NOP\x7FZZ", 0},       {"NOP\x80ZZZ", 0},
+        {"NOP\x20ZZ", 0},             {"NOPZ", -1},       {"NOP,ZZZ", -1},        {"abcdefgh", 1},
+        {"abcdefgh\nZZZZZZZZZ", 1},   {"ABCDEFGHi ZZ", 2}, {"abcdefghij\tZZZZ", 3}, {"ABCDEFGHIJK", -1},
+        {"abcdefghijZZZZZZZZZZZZ", -1}, {"@b", 4},        {"`b", -1},             {"[a", 5},
+        {"{a", -1},                   {"`c", 6},          {"@C", -1},             {"!~", 7},
+        {"", -1},                     {"\x21\x7E", 7},    {" NOP", -1},
+    };
+    for (std::size_t at : {std::size_t{0}, std::size_t{100}, sizeof line - 20, sizeof line - 12}) {
+        for (const Case& c : cases) {
+            std::size_t n = std::strlen(c.text);
+            if (at + n >= sizeof line) continue;
+            std::memset(line, 'Q', sizeof line);
+            std::memcpy(line + at, c.text, n);
+            line[at + n] = '\0';
+            EXPECT_EQ(get_mnemo(line + at), c.index) << "at " << at << ": " << c.text;
+        }
+    }
+}
+
 TEST_F(ProfileTest, FirstOfEqualMnemonicsWins) {
     load_text("A 1 1 0 \nB 2 1 0 \na 3 1 0 \nA 4 1 0 \n");
     EXPECT_EQ(nb_mnemo, 3);
