@@ -15,12 +15,35 @@
 // and any file while the process has a file size limit (a write past it
 // fails, or ends the process, at a moment that is seen), are written
 // through the C stream instead.
+//
+// The held bytes reach the file on a writer thread of the stream's own, so
+// that the kernel's copying of them into the file overlaps with the
+// program's work on another processor. When the buffer (512 KiB: each
+// hand-off wakes the thread, so few large ones cost least) is full, the
+// bytes the C stream would have written by then are handed to the thread in
+// the buffer that holds them, one of a pool of three; the few held bytes
+// past them, less than one stream buffer, move to a free one. The thread
+// writes the buffers in the order they came. sync(), flush(), close(),
+// attach() and adopt() (which leave held mode) and the destructor first
+// wait until the thread has written every buffer handed to it; sync() and
+// flush() then write what is due themselves, on the calling thread. So
+// wherever the run itself can see the file (it syncs before it opens one)
+// and once the stream is closed, the file holds exactly the bytes described
+// above. A failed write of the thread loses its bytes, as the C stream's
+// would be lost, and makes the next flush() or close() return false.
+//
+// The thread starts with the first hand-off, with every signal blocked, so
+// that the process's signals are handled on the program's own thread (a
+// handler that ends the process leaves the file as far as it was written),
+// and it is joined when the stream leaves held mode. The standard output
+// and files written through the C stream have no thread.
 #ifndef PLATFORM_OUTSTREAM_H
 #define PLATFORM_OUTSTREAM_H
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace dos {
 
@@ -70,23 +93,39 @@ public:
     bool close();
 
 private:
-    static constexpr std::size_t CAPACITY = 64 * 1024;
+    static constexpr std::size_t CAPACITY = 512 * 1024;
+
+    // The writer thread and the pool of buffers (outstream.cpp), deleted
+    // there, so that the stream stays constant-initialized.
+    class Writer;
+    struct WriterDelete {
+        void operator()(Writer* w) const;
+    };
 
     void write_slow(const char* p, std::size_t n);
     // The bytes the C stream would have written by now.
     unsigned long long stream_written() const;
-    // Writes the held bytes up to the file position `upto`.
+    // Hands the held bytes up to the file position `upto` to the writer
+    // thread.
     void write_out(unsigned long long upto);
+    // Writes the held bytes up to `upto` here, once the thread has written
+    // all handed to it.
+    void write_now(unsigned long long upto);
+    // Writes the first `n` held bytes on this thread.
+    void write_here(std::size_t n);
+    // Ends the writer thread, once it has written what it has.
+    void release();
 
     std::FILE* f_ = nullptr;
-    bool own_ = false;                   // the file held in buf_
-    bool failed_ = false;                // a write of buf_ failed
-    char* buf_ = nullptr;                // the bytes from written_ to total_
-    std::size_t held_ = 0;               // total_ - written_
-    std::size_t block_ = 0;              // the C stream's buffer size
-    unsigned long long total_ = 0;       // bytes written to the stream
-    unsigned long long written_ = 0;     // bytes written to the file
-    unsigned long long flushed_at_ = 0;  // total_ at the last flush()
+    bool own_ = false;                              // the file held in buf_
+    bool failed_ = false;                           // a write of held bytes failed
+    std::unique_ptr<Writer, WriterDelete> writer_;  // made when a file is first held
+    char* buf_ = nullptr;                           // the bytes from written_ to total_
+    std::size_t held_ = 0;                          // total_ - written_
+    std::size_t block_ = 0;                         // the C stream's buffer size
+    unsigned long long total_ = 0;                  // bytes written to the stream
+    unsigned long long written_ = 0;                // bytes written or handed off
+    unsigned long long flushed_at_ = 0;             // total_ at the last flush()
 };
 
 }  // namespace dos
