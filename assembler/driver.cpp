@@ -305,7 +305,7 @@ void run(int argc, char** argv) {
 
     if (list) {
         with_extension(lstfn, objfn, ".LST");
-        std::FILE* f = dos::fopen(lstfn, "w");
+        std::FILE* f = dos::fopen_rewrite(lstfn);
         if (!f) {
             if (!gnu_fatalf("! Can't open listing file %s", lstfn))
                 std::fprintf(stderr, "! Can't open listing file %s\n", lstfn);

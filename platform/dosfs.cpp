@@ -91,6 +91,28 @@ std::FILE* fopen(const char* name, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+std::FILE* fopen_rewrite(const char* name) {
+    std::FILE* emptied = fopen(name, "w");
+    if (!emptied) return nullptr;
+    struct stat sb;
+    if (::fstat(fileno(emptied), &sb) != 0 || !S_ISREG(sb.st_mode)) return emptied;
+    // The same open file, whatever its name is by now, through /proc.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(emptied));
+    int fd = ::open(self, O_WRONLY);
+    if (fd < 0) return emptied;
+    struct stat again;
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &again) == 0 && again.st_dev == sb.st_dev && again.st_ino == sb.st_ino)
+        f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        return emptied;
+    }
+    std::fclose(emptied);
+    return f;
+}
+
 int remove(const char* name) {
     // Only files are deleted, as on MS-DOS: never a directory of that name.
     std::string path = resolve(name);

@@ -33,6 +33,16 @@ std::string resolve(const std::string& name);
 // fopen() on resolve(name).
 std::FILE* fopen(const char* name, const char* mode);
 
+// fopen(name, "w") for a file that every run writes anew (the listing): the
+// file is created or emptied as fopen does it, and then written through a
+// second descriptor of the same file, the one that emptied it closed at
+// once. ext4 starts writing a file out to the disk when the descriptor that
+// emptied it is closed, and emptying the file again in the next run waits
+// until that is done: for a listing of megabytes, longer than making it.
+// Written through the second descriptor, the file's data go to the disk as
+// any file's do. Anything but a regular file is used as fopen opened it.
+std::FILE* fopen_rewrite(const char* name);
+
 // Deletes the file resolve(name) (never a directory); 0 on success.
 int remove(const char* name);
 

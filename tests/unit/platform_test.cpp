@@ -73,6 +73,41 @@ TEST_F(PlatformTest, CreateWritesTheExistingFileOfAnotherCase) {
     EXPECT_EQ(stat("keldsym.sym", &sb), 0);
 }
 
+// A file every run writes anew: emptied at once, written in the same file
+// (a hard link sees the new text, the mode stays), under the case rule; a
+// new file is created; a device is written as fopen opened it; a directory
+// is refused.
+TEST_F(PlatformTest, RewriteEmptiesAndWritesTheSameFile) {
+    write("prog.lst", "the old listing, longer than the new one\n");
+    ASSERT_EQ(chmod("prog.lst", 0640), 0);
+    ASSERT_EQ(link("prog.lst", "other.lst"), 0);
+    std::FILE* f = dos::fopen_rewrite("PROG.LST");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(read("prog.lst"), "");
+    ASSERT_GE(std::fputs("new\n", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(read("prog.lst"), "new\n");
+    EXPECT_EQ(read("other.lst"), "new\n");
+    struct stat sb;
+    ASSERT_EQ(stat("prog.lst", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0640u);
+
+    f = dos::fopen_rewrite("NEW.LST");
+    ASSERT_TRUE(f);
+    ASSERT_GE(std::fputs("x", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(read("NEW.LST"), "x");
+
+    ASSERT_EQ(symlink("/dev/null", "DEV.LST"), 0);
+    f = dos::fopen_rewrite("DEV.LST");
+    ASSERT_TRUE(f);
+    EXPECT_GE(std::fputs("gone", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+
+    ASSERT_EQ(mkdir("DIR.LST", 0755), 0);
+    EXPECT_EQ(dos::fopen_rewrite("DIR.LST"), nullptr);
+}
+
 TEST_F(PlatformTest, TextInputDropsOnlyTheCarriageReturnBeforeALineFeed) {
     write("t.txt", std::string("a\r\nb\rc\r\r\nd\0e\n\r", 14));
     std::FILE* f = dos::fopen("t.txt", "r");
