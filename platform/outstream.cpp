@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "dosfs.h"
 
@@ -43,7 +41,7 @@ public:
     // nullptr when there is no thread and none can be started (the caller
     // writes them itself).
     char* hand_off(int fd, char* p, std::size_t n) {
-        if (!thread_.joinable() && !start(fd)) return nullptr;
+        if (!running_ && !start(fd)) return nullptr;
         std::unique_lock<std::mutex> lock(mutex_);
         queue_[(first_ + queued_) % BUFFERS] = Block{p, n};
         ++queued_;
@@ -61,7 +59,7 @@ public:
     // Waits until every buffer handed off is written; false when a write
     // of one of them failed since the last wait().
     bool wait() {
-        if (!thread_.joinable()) return true;
+        if (!running_) return true;
         std::unique_lock<std::mutex> lock(mutex_);
         written_.wait(lock, [this] { return queued_ == 0; });
         bool ok = !failed_;
@@ -71,13 +69,14 @@ public:
 
     // Lets the thread write what it has and end, and joins it.
     void stop() {
-        if (!thread_.joinable()) return;
+        if (!running_) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         work_.notify_one();
-        thread_.join();
+        pthread_join(thread_, nullptr);
+        running_ = false;
         stopping_ = false;
     }
 
@@ -92,20 +91,34 @@ private:
     // Starts the thread for the file `fd`. It is made with every signal
     // blocked, so that the process's signals are handled on the program's
     // own thread, whose handlers may end the process; the caller's mask is
-    // restored after. False when no thread can be had.
+    // restored after. False when no thread can be had (the stream then
+    // writes on its own thread).
+    //
+    // A POSIX thread rather than a std::thread: a std::thread frees its
+    // start state on the new thread as it ends, and the C library then sets
+    // up a memory arena for that thread (reserving and trimming 128 MiB of
+    // address space) just to free it, which cost a short run more than the
+    // thread saved. This thread allocates nothing.
     bool start(int fd) {
         fd_ = fd;
         failed_ = false;
         sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the stream writes on its own thread.
+        pthread_attr_t attr;
+        running_ = pthread_attr_init(&attr) == 0;
+        if (running_) {
+            pthread_attr_setstacksize(&attr, STACK);
+            running_ = pthread_create(&thread_, &attr, &Writer::thread_main, this) == 0;
+            pthread_attr_destroy(&attr);
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return thread_.joinable();
+        return running_;
+    }
+
+    static void* thread_main(void* writer) {
+        static_cast<Writer*>(writer)->run();
+        return nullptr;
     }
 
     // The thread: writes the queue's buffers in order until stop() and the
@@ -129,9 +142,13 @@ private:
         }
     }
 
+    // The thread's stack: it calls write(2) and waits, and needs little.
+    static constexpr std::size_t STACK = 256 * 1024;
+
     std::unique_ptr<char[]> buffers_[BUFFERS];
-    std::thread thread_;  // joinable while it runs
-    int fd_ = -1;         // the file it writes; set before it starts
+    pthread_t thread_{};    // valid while running_
+    bool running_ = false;  // the thread runs
+    int fd_ = -1;           // the file it writes; set before it starts
 
     std::mutex mutex_;
     std::condition_variable work_;     // a buffer handed off, or stopping_
