@@ -18,8 +18,10 @@
 //
 // The held bytes reach the file on a writer thread of the stream's own, so
 // that the kernel's copying of them into the file overlaps with the
-// program's work on another processor. When the buffer (512 KiB: each
-// hand-off wakes the thread, so few large ones cost least) is full, the
+// program's work on another processor. When the buffer (128 KiB: each
+// hand-off wakes the thread, so that smaller ones cost more wake-ups, and
+// larger ones cost fresh memory in a short run and crowd the processor's
+// cache in a long one) is full, the
 // bytes the C stream would have written by then are handed to the thread in
 // the buffer that holds them, one of a pool of three; the few held bytes
 // past them, less than one stream buffer, move to a free one. The thread
@@ -93,7 +95,7 @@ public:
     bool close();
 
 private:
-    static constexpr std::size_t CAPACITY = 512 * 1024;
+    static constexpr std::size_t CAPACITY = 128 * 1024;
 
     // The writer thread and the pool of buffers (outstream.cpp), deleted
     // there, so that the stream stays constant-initialized.

@@ -53,7 +53,7 @@ block=$(stat -c %o A.LST)
 before=$(grep -b -m1 -a "^$(printf '%5d' $((lines + 1)))" A.LST | cut -d: -f1)
 total=$((before + 11))
 placed=$(((total - 1) / block * block))
-[ "$total" -gt $((3 * 512 * 1024)) ] || { say "large own listing: the listing is too small for the test ($total bytes)"; fail=1; }
+[ "$total" -gt $((3 * 128 * 1024)) ] || { say "large own listing: the listing is too small for the test ($total bytes)"; fail=1; }
 want=$(printf '%5d%5X ' $((lines + 2)) $(((lines + placed) & 0xFFFF)))
 grep -q -a "^$want" A.LST || { say "large own listing: no END line '$want' ($placed bytes placed expected)"; fail=1; }
 
