@@ -252,7 +252,7 @@ unsigned long long OutStream::stream_written() const {
 void OutStream::write_out(unsigned long long upto) {
     if (upto <= written_) return;
     std::size_t n = static_cast<std::size_t>(upto - written_);
-    char* fresh = writer_->hand_off(fileno(f_), buf_, n);
+    char* fresh = written_ < thread_from_ ? nullptr : writer_->hand_off(fileno(f_), buf_, n);
     if (!fresh) {
         write_here(n);
     } else {

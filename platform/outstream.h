@@ -16,9 +16,10 @@
 // fails, or ends the process, at a moment that is seen), are written
 // through the C stream instead.
 //
-// The held bytes reach the file on a writer thread of the stream's own, so
-// that the kernel's copying of them into the file overlaps with the
-// program's work on another processor. When the buffer (128 KiB: each
+// Once the first 2 MiB of a file are written, the held bytes reach the file
+// on a writer thread of the stream's own, so that the kernel's copying of
+// them into the file overlaps with the program's work on another
+// processor. When the buffer (128 KiB: each
 // hand-off wakes the thread, so that smaller ones cost more wake-ups, and
 // larger ones cost fresh memory in a short run and crowd the processor's
 // cache in a long one) is full, the
@@ -51,7 +52,11 @@ namespace dos {
 
 class OutStream {
 public:
-    OutStream() = default;
+    // The writer thread takes the writes once `thread_from` bytes of a file
+    // have been written: below that, starting and waking it costs more than
+    // the kernel's copying that it would take over.
+    static constexpr unsigned long long THREAD_FROM = 2u << 20;
+    constexpr explicit OutStream(unsigned long long thread_from = THREAD_FROM) : thread_from_(thread_from) {}
     ~OutStream();
     OutStream(const OutStream&) = delete;
     OutStream& operator=(const OutStream&) = delete;
@@ -128,6 +133,7 @@ private:
     unsigned long long total_ = 0;                  // bytes written to the stream
     unsigned long long written_ = 0;                // bytes written or handed off
     unsigned long long flushed_at_ = 0;             // total_ at the last flush()
+    unsigned long long thread_from_;                // written_ from which the thread writes
 };
 
 }  // namespace dos

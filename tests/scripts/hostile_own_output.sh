@@ -54,9 +54,10 @@ placed=$(((total - 1) / block * block))
 want=$(printf ' 1802%5X ' $(((1800 + placed) & 0xFFFF)))
 grep -q -a "^$want" A.LST || { say "large own listing: no END line '$want' ($placed bytes placed expected)"; fail=1; }
 
-# --- A listing of more than 1.5 MiB when the BINCLUDE opens it (more than
-# the listing's buffers hold, so that some of it has gone to the file on the
-# writer thread, in buffers used again): it holds what a fully buffered
+# --- A listing of more than 2.5 MiB when the BINCLUDE opens it (past the
+# first 2 MiB and more than the listing's buffers hold, so that some of it
+# has gone to the file on the writer thread, in buffers used again): it
+# holds what a fully buffered
 # stream with the file's stream buffer (its block size, at most 8192) has
 # written by then: the bytes before the BINCLUDE line's start in whole
 # buffers, the last buffer's worth held back, so that the BINCLUDE places
@@ -64,7 +65,7 @@ grep -q -a "^$want" A.LST || { say "large own listing: no END line '$want' ($pla
 # the line start (line number and address) of that line. The END line shows
 # the address after them.
 rm -f A.LST A.BIN A.OBJ
-lines=25000
+lines=40000
 for ((i = 0; i < lines; i++)); do printf '\tNOP\t; a line of the listing\n'; done > A.ASM
 printf '\tBINCLUDE A.LST\n\tEND\n' >> A.ASM
 keld_run -L A
@@ -74,7 +75,7 @@ block=$(stat -c %o A.LST)
 before=$(grep -b -m1 -a "^$(printf '%5d' $((lines + 1)))" A.LST | cut -d: -f1)
 total=$((before + 11))
 placed=$(((total - 1) / block * block))
-[ "$total" -gt $((3 * 128 * 1024)) ] || { say "larger own listing: the listing is too small for the test ($total bytes)"; fail=1; }
+[ "$total" -gt $((2 * 1024 * 1024 + 3 * 128 * 1024)) ] || { say "larger own listing: the listing is too small for the test ($total bytes)"; fail=1; }
 want=$(printf '%5d%5X ' $((lines + 2)) $(((lines + placed) & 0xFFFF)))
 grep -q -a "^$want" A.LST || { say "larger own listing: no END line '$want' ($placed bytes placed expected)"; fail=1; }
 

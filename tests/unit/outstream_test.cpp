@@ -71,7 +71,7 @@ protected:
 // would have written, at each sync() exactly that, after a flush() and after
 // close() everything.
 TEST_F(OutStreamTest, TheFileHoldsWhatAFullyBufferedStreamWouldAtEachSyncPoint) {
-    dos::OutStream out;
+    dos::OutStream out(0);  // the thread from the first block on
     Lcg random;
     std::size_t step = 0;  // in the table of gaps, on through both files
     for (const char* name : {"ONE.LST", "TWO.LST"}) {
@@ -166,7 +166,7 @@ std::string fill_until_handed_off(dos::OutStream& out) {
 TEST_F(OutStreamTest, AFailedWriteOfTheThreadFailsEveryFlushAndTheClose) {
     std::FILE* f = std::fopen("FULL.LST", "w");
     ASSERT_TRUE(f);
-    dos::OutStream out;
+    dos::OutStream out(0);
     out.adopt(f, true);
     std::string all;
     {
@@ -188,7 +188,7 @@ TEST_F(OutStreamTest, TheDestructorWaitsForTheBlocksHandedOff) {
     ASSERT_TRUE(f);
     std::string all;
     {
-        dos::OutStream out;
+        dos::OutStream out(0);
         out.adopt(f, true);
         all = fill_until_handed_off(out);
     }
