@@ -110,6 +110,15 @@ TextEnd copy_text(char* out) {
 #endif
 }
 
+// The low `sz` bytes of `v`, low byte first, in hex digits at `out`.
+void put_hex_bytes(char* out, std::uint32_t v, int sz) {
+    for (int k = 0; k < sz; ++k) {
+        unsigned b = (v >> (8 * k)) & 0xFF;
+        out[2 * k] = HEX[b >> 4];
+        out[2 * k + 1] = HEX[b & 0xF];
+    }
+}
+
 // At most `N` bytes made by `make(out)`, which returns their count, put on
 // the listing stream: made in the stream's buffer where it has room.
 template <std::size_t N, typename Make>
@@ -214,11 +223,7 @@ void listcode(std::int32_t value, int sz, const char* suff) {
     }
     std::uint32_t v = static_cast<std::uint32_t>(value);
     emit<16>([v, sz, suff](char* out) {
-        for (int k = 0; k < sz; ++k) {
-            unsigned b = (v >> (8 * k)) & 0xFF;
-            out[2 * k] = HEX[b >> 4];
-            out[2 * k + 1] = HEX[b & 0xF];
-        }
+        put_hex_bytes(out, v, sz);
         std::size_t n = static_cast<std::size_t>(2 * sz);
         for (const char* p = suff; *p && n < 16; ++p)
             out[n++] = *p;
@@ -240,11 +245,7 @@ void listbytes(std::int32_t value, int sz) {
     }
     std::uint32_t v = static_cast<std::uint32_t>(value);
     emit<9>([v, sz](char* out) {
-        for (int k = 0; k < sz; ++k) {
-            unsigned b = (v >> (8 * k)) & 0xFF;
-            out[2 * k] = HEX[b >> 4];
-            out[2 * k + 1] = HEX[b & 0xF];
-        }
+        put_hex_bytes(out, v, sz);
         out[2 * sz] = ' ';
         return static_cast<std::size_t>(2 * sz + 1);
     });

@@ -59,13 +59,13 @@ struct Index {
 };
 Index idx;
 
-// The field at `s` as an index key: the characters 0x21 to 0x7E up to a
-// ';', upper-cased. The field can match a macro name only when it ends at a
-// blank or at the end of the statement (the rule of fldcmp), and is no
-// longer than a name; otherwise the key is empty.
+// The longest macro name, and so the longest key.
 constexpr std::size_t KEY_MAX = 32;
 
 // The length of the field at `s` as an index key, 0 when it can be none.
+// The key is the field's characters 0x21 to 0x7E up to a ';', upper-cased;
+// the field can match a macro name only when it ends at a blank or at the
+// end of the statement (the rule of fldcmp), and is no longer than a name.
 std::size_t key_length(const char* s) {
     std::size_t n = 0;
     while (n <= KEY_MAX) {

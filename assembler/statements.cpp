@@ -265,8 +265,6 @@ int aifind() {
     return result;
 }
 
-void doasm() { doasm_at(skip(1, line)); }
-
 void doasm_at(char* first) {
     if (atend(*lp) && (stsym_empty() || gotlabel)) return;
     int code = aifind();

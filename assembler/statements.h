@@ -15,8 +15,9 @@ void doval(int set);
 // Evaluates the operand at `lp` into this file's `field` and `type`; 0 (and
 // a Bad Expression) when something follows it.
 int onexpr();
-void doasm();
-// doasm() for a line whose first field, skip(1, line), is at `first`.
+// The directive of a line whose first field, skip(1, line), is at `first`
+// (the word at `lp` first, else that field); a word that is none is an
+// Opcode Error.
 void doasm_at(char* first);
 int aifind();
 void dodat(int sz);

@@ -62,13 +62,16 @@ Table t;
 
 inline const std::uint8_t* record(std::int32_t k) { return t.img.data() + (std::size_t)k * SYM_RECORD; }
 
-// The index key of a name field: its bytes up to the NUL, upper-cased
-// unless names are compared exactly. Returns the key's length.
+// A byte of a name as its index key holds it: upper-cased unless names are
+// compared exactly.
+inline char key_char(std::uint8_t c) { return (char)(casesens ? c : ascii_upper(c)); }
+
+// The index key of a name field: its bytes up to the NUL. Returns the key's
+// length.
 std::size_t key_of(const std::uint8_t* name, char* key) {
-    bool exact = casesens != 0;
     std::size_t n = 0;
     for (; n < (std::size_t)NAME_FIELD && name[n]; ++n)
-        key[n] = (char)(exact ? name[n] : ascii_upper(name[n]));
+        key[n] = key_char(name[n]);
     return n;
 }
 
@@ -169,15 +172,15 @@ bool symbols_alloc() {
 }
 
 int stfind() {
-    // The key of stsym's name field, made straight from stsym.
+    // The key of stsym's name field (key_of of name_field), made straight
+    // from stsym.
     check_index();
-    const bool exact = casesens != 0;
     char key[NAME_FIELD];
     std::size_t len = 0;
     for (; len < NAME_FIELD - 1; ++len) {
         std::uint8_t c = (std::uint8_t)(stsym[len] & 0xFF);
         if (c == 0) break;
-        key[len] = (char)(exact ? c : ascii_upper(c));
+        key[len] = key_char(c);
     }
     std::int32_t k = t.index.find(key, len);
     if (k < 0) return 0;

@@ -33,51 +33,38 @@ expect_phase_error "own listing" $?
 text=$(cat A.LST; echo x)
 [[ "$text" == *$'\n  102 '*$'END\n! Phase Error  \r\n'* ]] || { say "own listing: no phase error after the END line"; fail=1; }
 
-# --- A listing of more than 64 KiB when the BINCLUDE opens it: it holds
-# what a fully buffered stream with the file's stream buffer (its block size,
-# at most 8192) has written by then: the bytes before the BINCLUDE line's
-# start in whole buffers, the last buffer's worth held back, so that the
-# BINCLUDE places floor((T - 1) / B) * B bytes, T being the listing's length
-# up to and with the line start (line number and address) of that line. The
-# END line shows the address after them.
-rm -f A.LST A.BIN A.OBJ
-for ((i = 0; i < 1800; i++)); do printf '\tNOP\t; a line of the listing\n'; done > A.ASM
-printf '\tBINCLUDE A.LST\n\tEND\n' >> A.ASM
-keld_run -L A
-expect_phase_error "large own listing" $?
-block=$(stat -c %o A.LST)
-[ "$block" -gt 0 ] && [ "$block" -lt 8192 ] || block=8192
-before=$(grep -b -m1 -a '^ 1801' A.LST | cut -d: -f1)
-total=$((before + 11))
-placed=$(((total - 1) / block * block))
-[ "$total" -gt 65536 ] || { say "large own listing: the listing is too small for the test ($total bytes)"; fail=1; }
-want=$(printf ' 1802%5X ' $(((1800 + placed) & 0xFFFF)))
-grep -q -a "^$want" A.LST || { say "large own listing: no END line '$want' ($placed bytes placed expected)"; fail=1; }
-
-# --- A listing of more than 2.5 MiB when the BINCLUDE opens it (past the
-# first 2 MiB and more than the listing's buffers hold, so that some of it
-# has gone to the file on the writer thread, in buffers used again): it
-# holds what a fully buffered
-# stream with the file's stream buffer (its block size, at most 8192) has
-# written by then: the bytes before the BINCLUDE line's start in whole
-# buffers, the last buffer's worth held back, so that the BINCLUDE places
-# floor((T - 1) / B) * B bytes, T being the listing's length up to and with
-# the line start (line number and address) of that line. The END line shows
-# the address after them.
-rm -f A.LST A.BIN A.OBJ
-lines=40000
-for ((i = 0; i < lines; i++)); do printf '\tNOP\t; a line of the listing\n'; done > A.ASM
-printf '\tBINCLUDE A.LST\n\tEND\n' >> A.ASM
-keld_run -L A
-expect_phase_error "larger own listing" $?
-block=$(stat -c %o A.LST)
-[ "$block" -gt 0 ] && [ "$block" -lt 8192 ] || block=8192
-before=$(grep -b -m1 -a "^$(printf '%5d' $((lines + 1)))" A.LST | cut -d: -f1)
-total=$((before + 11))
-placed=$(((total - 1) / block * block))
-[ "$total" -gt $((2 * 1024 * 1024 + 3 * 128 * 1024)) ] || { say "larger own listing: the listing is too small for the test ($total bytes)"; fail=1; }
-want=$(printf '%5d%5X ' $((lines + 2)) $(((lines + placed) & 0xFFFF)))
-grep -q -a "^$want" A.LST || { say "larger own listing: no END line '$want' ($placed bytes placed expected)"; fail=1; }
+# --- A listing of many lines when the BINCLUDE opens it: it holds what a
+# fully buffered stream with the file's stream buffer (its block size, at
+# most 8192) has written by then: the bytes before the BINCLUDE line's start
+# in whole buffers, the last buffer's worth held back, so that the BINCLUDE
+# places floor((T - 1) / B) * B bytes, T being the listing's length up to
+# and with the line start (line number and address) of that line. The END
+# line shows the address after them.
+# $1: test name, $2: NOP lines before the BINCLUDE, $3: the listing's least
+# length at the BINCLUDE for the case to be what it is meant to be.
+own_listing_case() {
+  local name=$1 lines=$2 least=$3
+  rm -f A.LST A.BIN A.OBJ
+  for ((i = 0; i < lines; i++)); do printf '\tNOP\t; a line of the listing\n'; done > A.ASM
+  printf '\tBINCLUDE A.LST\n\tEND\n' >> A.ASM
+  keld_run -L A
+  expect_phase_error "$name" $?
+  local block before total placed want
+  block=$(stat -c %o A.LST)
+  [ "$block" -gt 0 ] && [ "$block" -lt 8192 ] || block=8192
+  before=$(grep -b -m1 -a "^$(printf '%5d' $((lines + 1)))" A.LST | cut -d: -f1)
+  total=$((before + 11))
+  placed=$(((total - 1) / block * block))
+  [ "$total" -gt "$least" ] || { say "$name: the listing is too small for the test ($total bytes)"; fail=1; }
+  want=$(printf '%5d%5X ' $((lines + 2)) $(((lines + placed) & 0xFFFF)))
+  grep -q -a "^$want" A.LST || { say "$name: no END line '$want' ($placed bytes placed expected)"; fail=1; }
+}
+# More than 64 KiB.
+own_listing_case "large own listing" 1800 65536
+# More than 2.5 MiB: past the first 2 MiB and more than the listing's
+# buffers hold, so that some of it has gone to the file on the writer
+# thread, in buffers used again.
+own_listing_case "larger own listing" 40000 $((2 * 1024 * 1024 + 3 * 128 * 1024))
 
 # --- The object file: a stale one of 10 bytes is what pass 1 reads. In pass
 # 2 the object file holds the bytes written out so far, at most the header
