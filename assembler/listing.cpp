@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "clock.h"
 #include "dosfs.h"
 #include "numbers.h"
@@ -53,7 +57,21 @@ std::string header_file_text() {
     return text;
 }
 
-const char HEX[] = "0123456789ABCDEF";
+constexpr char HEX[] = "0123456789ABCDEF";
+
+// "000102...FEFF": the two hex digits of each byte value, high digit first.
+struct HexPairs {
+    char text[512];
+    constexpr HexPairs() : text() {
+        for (int b = 0; b < 256; ++b) {
+            text[2 * b] = HEX[b >> 4];
+            text[2 * b + 1] = HEX[b & 0xF];
+        }
+    }
+};
+constexpr HexPairs HEX_PAIRS;
+
+void put_hex_pair(char* out, std::uint32_t byte) { std::memcpy(out, HEX_PAIRS.text + 2 * (byte & 0xFF), 2); }
 
 // `u` in the radix, right-justified in `width` places filled with blanks,
 // as itou and itox write it; the caller's value fits.
@@ -68,6 +86,23 @@ void put_digits(char* out, std::uint32_t u) {
         out[pos] = ' ';
 }
 
+// `u` (at most FFFFH) in hex, right-justified in `width` (4 or more)
+// places filled with blanks, as put_digits<16, width> writes it: four digits
+// from the table, then the zeros before the first other digit, but the last
+// place, made blanks.
+template <int width>
+void put_hex_field(char* out, std::uint32_t u) {
+    static_assert(width >= 4, "four hex places");
+    for (int pos = 0; pos < width - 4; ++pos)
+        out[pos] = ' ';
+    char* digits = out + width - 4;
+    put_hex_pair(digits, u >> 8);
+    put_hex_pair(digits + 2, u);
+    const int used = u == 0 ? 1 : (32 - __builtin_clz(u) + 3) / 4;
+    for (int pos = 0; pos < 4 - used; ++pos)
+        digits[pos] = ' ';
+}
+
 // Where the statement text of `line` ends for the listing (at its NUL, or
 // after its first line feed), and whether a tab comes before that.
 struct TextEnd {
@@ -76,31 +111,29 @@ struct TextEnd {
     bool tab;
 };
 
-// Copies `line` to `out` (which has room for all of it and 8 bytes more)
-// at least up to the end of its statement text, and tells where that is.
+// Copies `line` to `out` (which has room for all of it) at least up to the
+// end of its statement text, and tells where that is.
 TextEnd copy_text(char* out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    static_assert(sizeof line % 8 == 0, "the line is read in words");
-    // Eight bytes at a time: (w - 01H) & ~w & 80H flags each zero byte; a
-    // flag above the lowest may be false, the lowest never is.
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-    auto zeros = [](std::uint64_t w) { return (w - ONES) & ~w & HIGHS; };
-    bool tab = false;
-    for (std::size_t i = 0; i < sizeof line; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, line + i, 8);
-        std::memcpy(out + i, &w, 8);
-        const std::uint64_t nul = zeros(w), lf = zeros(w ^ (ONES * '\n')), tabs = zeros(w ^ (ONES * '\t'));
-        if (const std::uint64_t end = nul | lf) {
-            const int at = __builtin_ctzll(end);
-            const bool is_lf = (nul & (std::uint64_t{1} << at)) == 0;
-            tab = tab || (tabs != 0 && __builtin_ctzll(tabs) < at);
-            return TextEnd{i + static_cast<std::size_t>(at >> 3) + (is_lf ? 1 : 0), is_lf, tab};
+#if defined(__SSE2__)
+    static_assert(sizeof line % 16 == 0, "the line is read in blocks of 16 bytes");
+    // Sixteen bytes at a time: a bit for each NUL, line feed and tab.
+    const __m128i nul = _mm_setzero_si128(), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
+    bool tabs = false;
+    for (std::size_t i = 0; i < sizeof line; i += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), w);
+        const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, nul)));
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, lf)));
+        const unsigned tab_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, tab)));
+        if (const unsigned end = nuls | lfs) {
+            const unsigned before = (end & -end) - 1;  // the bits below the first end
+            const bool is_lf = (lfs & (end & -end)) != 0;
+            return TextEnd{i + static_cast<std::size_t>(__builtin_ctz(end)) + (is_lf ? 1 : 0), is_lf,
+                           tabs || (tab_bits & before) != 0};
         }
-        tab = tab || tabs != 0;
+        tabs = tabs || tab_bits != 0;
     }
-    return TextEnd{sizeof line, false, tab};
+    return TextEnd{sizeof line, false, tabs};
 #else
     std::size_t len = strnlen(line, sizeof line);
     const char* lf = static_cast<const char*>(std::memchr(line, '\n', len));
@@ -112,11 +145,8 @@ TextEnd copy_text(char* out) {
 
 // The low `sz` bytes of `v`, low byte first, in hex digits at `out`.
 void put_hex_bytes(char* out, std::uint32_t v, int sz) {
-    for (int k = 0; k < sz; ++k) {
-        unsigned b = (v >> (8 * k)) & 0xFF;
-        out[2 * k] = HEX[b >> 4];
-        out[2 * k + 1] = HEX[b & 0xF];
-    }
+    for (int k = 0; k < sz; ++k)
+        put_hex_pair(out + 2 * k, v >> (8 * k));
 }
 
 // At most `N` bytes made by `make(out)`, which returns their count, put on
@@ -168,7 +198,7 @@ void line_start() {
     // itou(lin) and itox(loc) in 5 columns each, and a blank.
     emit<11>([](char* out) {
         std::memcpy(out, line_number_text(static_cast<std::uint32_t>(lin) & 0xFFFFu), 5);
-        put_digits<16, 5>(out + 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
+        put_hex_field<5>(out + 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
         out[10] = ' ';
         return std::size_t{11};
     });
@@ -310,7 +340,7 @@ void show(const unsigned char* cp) {
     // marks, and the line end or the blanks to the next column of 40.
     char out[8 + 33 + 4 + 40];
     std::size_t n = 4;
-    put_digits<16, 4>(out, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
+    put_hex_field<4>(out, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
     int flags = rec_flags(cp);
     out[n++] = (flags & 3) == 1 ? '\'' : ' ';
     out[n++] = ' ';
@@ -335,11 +365,10 @@ void show(const unsigned char* cp) {
         out[n++] = '\n';
         ++lline;
         ccnt = 0;
-    } else {
-        while (ccnt % 40 != 0) {
-            out[n++] = ' ';
-            ++ccnt;
-        }
+    } else if (const int pad = (40 - ccnt % 40) % 40) {
+        std::memset(out + n, ' ', static_cast<std::size_t>(pad));
+        n += static_cast<std::size_t>(pad);
+        ccnt += pad;
     }
     stdlst.write(out, n);
 }

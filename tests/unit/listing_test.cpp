@@ -95,6 +95,56 @@ TEST_F(ListingTest, LineLayoutAndCodeField) {
     }
 }
 
+// The statement text is found 16 bytes at a time: its end (a NUL, or just
+// after the first line feed) and a tab before the end are found wherever
+// they lie in a block, and a tab after the end changes nothing.
+TEST_F(ListingTest, TextEndsAndTabsAtEveryPlaceOfABlock) {
+    const std::string field = "    1    0                 ";  // number, address, empty code field
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string a(n, 'A');
+        struct Case {
+            std::string src, want;
+        };
+        const Case cases[] = {
+            {a + "\n", a + "\n"},
+            {a, a + "\n"},
+            {a + "\nB\tC\n", a + "\n"},
+            {a + "\tB\n", a + std::string(8 - n % 8, ' ') + "B\n"},
+            {"\t" + a + "\n", std::string(8, ' ') + a + "\n"},
+        };
+        for (const Case& c : cases) {
+            restart();
+            lin = 1;
+            loc = 0;
+            statement(c.src.c_str(), {});
+            EXPECT_EQ(text(), field + c.want) << n << " characters: " << c.src;
+        }
+    }
+    // A line of 255 characters without a line feed: all of it.
+    restart();
+    const std::string full(sizeof line - 1, 'X');
+    statement(full.c_str(), {});
+    EXPECT_EQ(text(), field + full + "\n");
+}
+
+TEST_F(ListingTest, AddressAndValueFieldsBlankTheirLeadingZeros) {
+    struct Case {
+        std::int32_t loc;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0, "    0"}, {0xF, "    F"}, {0x10, "   10"}, {0xFFF, "  FFF"}, {0x1000, " 1000"},
+        {0xFFFF, " FFFF"}, {0x10000, "    0"}, {0xA0B0, " A0B0"},
+    };
+    for (const Case& c : cases) {
+        restart();
+        lin = 1;
+        loc = c.loc;
+        statement("X\n", {});
+        EXPECT_EQ(text(), std::string("    1") + c.want + "                 X\n") << c.loc;
+    }
+}
+
 TEST_F(ListingTest, ContinuationLinesKeepGroupsWhole) {
     // Six one-byte groups: five on the first line with the text, the sixth
     // on a continuation line with its own address.
