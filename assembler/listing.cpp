@@ -190,6 +190,27 @@ const char* line_number_text(std::uint32_t n) {
     return ln.text;
 }
 
+// "    page: " and the page number, as printf's "%3d" writes it: in 3
+// columns, a number of more digits whole rather than cut.
+void put_page_number(int page) {
+    char text[32] = "    page: ";
+    std::size_t n = std::strlen(text);
+    if (page < 0) {
+        n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, "%3d", page));
+        stdlst.write(text, n);
+        return;
+    }
+    char digits[12];
+    int count = 0;
+    for (unsigned u = static_cast<unsigned>(page); count == 0 || u != 0; u /= 10)
+        digits[count++] = static_cast<char>('0' + u % 10);
+    for (int pad = count; pad < 3; ++pad)
+        text[n++] = ' ';
+    while (count > 0)
+        text[n++] = digits[--count];
+    stdlst.write(text, n);
+}
+
 // The start of a listing line: line number and address.
 void line_start() {
     if (!listing_on()) return;
@@ -223,9 +244,7 @@ int begpage() {
     if (lpage > 1) stdlst.puts("\n\f");
     stdlst.puts("file: ");
     stdlst.write(text.data(), text.size());
-    // The page number takes 3 columns; a number of more digits is shown
-    // whole rather than cut.
-    stdlst.printf("    page: %3d", lpage);
+    put_page_number(lpage);
     if (lpage == 1) {
         char date[32];
         dos::format_time(dos::now(), date, sizeof date);
@@ -337,40 +356,45 @@ void show(const unsigned char* cp) {
     if (!list || !stdlst.stream()) return;
     begpage();
     // The entry in one piece: the value, the relocation mark, the name, its
-    // marks, and the line end or the blanks to the next column of 40.
-    char out[8 + 33 + 4 + 40];
-    std::size_t n = 4;
-    put_hex_field<4>(out, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
-    int flags = rec_flags(cp);
-    out[n++] = (flags & 3) == 1 ? '\'' : ' ';
-    out[n++] = ' ';
-    std::size_t len = strnlen(reinterpret_cast<const char*>(cp), 33);
-    std::memcpy(out + n, cp, len);
-    n += len;
-    ccnt += static_cast<int>(len) + 6;
-    if (flags & SYM_LABEL) {
-        out[n++] = ':';
-        ++ccnt;
-    }
-    if (flags & SYM_ENTRY) {
-        out[n++] = ':';
-        ++ccnt;
-    }
-    if (flags & SYM_EXTERNAL) {
-        out[n++] = '#';
-        out[n++] = '#';
-        ccnt += 2;
-    }
-    if (ccnt >= 40) {
-        out[n++] = '\n';
-        ++lline;
-        ccnt = 0;
-    } else if (const int pad = (40 - ccnt % 40) % 40) {
-        std::memset(out + n, ' ', static_cast<std::size_t>(pad));
-        n += static_cast<std::size_t>(pad);
-        ccnt += pad;
-    }
-    stdlst.write(out, n);
+    // marks, and the line end or the blanks to the next column of 40. The
+    // name (at most 33 bytes of the record) and 40 blanks are copied whole,
+    // and only as many bytes as belong are counted.
+    emit<4 + 2 + 33 + 4 + 40>([cp](char* out) {
+        std::size_t n = 4;
+        put_hex_field<4>(out, static_cast<std::uint32_t>(rec_value(cp)) & 0xFFFFu);
+        int flags = rec_flags(cp);
+        out[n++] = (flags & 3) == 1 ? '\'' : ' ';
+        out[n++] = ' ';
+        std::memcpy(out + n, cp, 33);
+        std::size_t len = strnlen(reinterpret_cast<const char*>(cp), 33);
+        n += len;
+        ccnt += static_cast<int>(len) + 6;
+        if (flags & SYM_LABEL) {
+            out[n++] = ':';
+            ++ccnt;
+        }
+        if (flags & SYM_ENTRY) {
+            out[n++] = ':';
+            ++ccnt;
+        }
+        if (flags & SYM_EXTERNAL) {
+            out[n++] = '#';
+            out[n++] = '#';
+            ccnt += 2;
+        }
+        if (ccnt >= 40) {
+            out[n++] = '\n';
+            ++lline;
+            ccnt = 0;
+        } else {
+            // Fewer than 40 blanks, to the next multiple of 40 columns.
+            const int pad = (40 - ccnt % 40) % 40;
+            std::memset(out + n, ' ', 40);
+            n += static_cast<std::size_t>(pad);
+            ccnt += pad;
+        }
+        return n;
+    });
 }
 
 void listing_reset() {

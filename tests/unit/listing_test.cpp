@@ -218,6 +218,27 @@ TEST_F(ListingTest, FiftySixLinesAPageThenFormFeed) {
     EXPECT_EQ(lpage, 2);
 }
 
+// The page number of a later page's header takes 3 columns; a number of more
+// digits is shown whole.
+TEST_F(ListingTest, PageNumbersInThreeColumnsOrWhole) {
+    struct Case {
+        int page;
+        const char* want;
+    };
+    const Case cases[] = {
+        {2, "  2"}, {9, "  9"}, {10, " 10"}, {99, " 99"}, {100, "100"}, {999, "999"}, {1000, "1000"}, {123456, "123456"},
+    };
+    for (const Case& c : cases) {
+        restart();
+        lline = 100;
+        lpage = c.page - 1;
+        lin = 1;
+        statement("X\n", {});
+        EXPECT_EQ(text(), std::string("\n\ffile: PROG.ASM    page: ") + c.want + "\n    1    0                 X\n")
+            << c.page;
+    }
+}
+
 TEST_F(ListingTest, IncludeFileHeaderUpperCasesTheIncludeName) {
     include = 1;
     std::strcpy(inc_fn, "sub/defs.inc");
