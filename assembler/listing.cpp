@@ -162,32 +162,52 @@ void emit(Make make) {
 }
 
 // The line number field last made, and its number: the next line's number is
-// mostly one more, and its digits are then counted up in place.
+// mostly one more, and its digits are then counted up in place. The five
+// columns are kept in a machine word (the first column in its first byte),
+// which is copied out whole: built byte by byte in memory and read back at
+// once, they would make the processor wait for the bytes to be stored.
 struct LineNumber {
     std::uint32_t number = 0x10000;  // none yet
-    char text[5];
+    std::uint64_t text = 0;
 };
 LineNumber line_number;
 
-// The five columns of the line number `n` (0 to FFFFH), as itou writes it.
-const char* line_number_text(std::uint32_t n) {
+// The five columns of the line number `n` (0 to FFFFH), as itou writes
+// them, at `out`, which has room for 8 bytes (the 3 after them are left
+// for the next field to write over).
+void put_line_number(char* out, std::uint32_t n) {
     LineNumber& ln = line_number;
-    if (n == ln.number) return ln.text;
-    if (n == ln.number + 1) {
-        for (int pos = 4; pos >= 0; --pos) {
-            char& c = ln.text[pos];
-            if (c == '9') {
-                c = '0';
-                continue;
-            }
-            c = c == ' ' ? '1' : static_cast<char>(c + 1);
-            ln.number = n;
-            return ln.text;
+    if (n != ln.number) {
+        bool counted = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The last column one up, where it is no 9.
+        const unsigned last = static_cast<unsigned>(ln.text >> 32) & 0xFF;
+        if (n == ln.number + 1 && last >= '0' && last < '9') {
+            ln.text += std::uint64_t{1} << 32;
+            counted = true;
         }
+#endif
+        if (!counted) {
+            char text[8] = {};
+            std::memcpy(text, &ln.text, sizeof text);
+            if (n == ln.number + 1) {
+                for (int pos = 4; pos >= 0; --pos) {
+                    char& c = text[pos];
+                    if (c == '9') {
+                        c = '0';
+                        continue;
+                    }
+                    c = c == ' ' ? '1' : static_cast<char>(c + 1);
+                    break;
+                }
+            } else {
+                put_digits<10, 5>(text, n);
+            }
+            std::memcpy(&ln.text, text, sizeof text);
+        }
+        ln.number = n;
     }
-    put_digits<10, 5>(ln.text, n);
-    ln.number = n;
-    return ln.text;
+    std::memcpy(out, &ln.text, 8);
 }
 
 // "    page: " and the page number, as printf's "%3d" writes it: in 3
@@ -218,7 +238,7 @@ void line_start() {
     if (lline >= PAGE_LINES || include) begpage();
     // itou(lin) and itox(loc) in 5 columns each, and a blank.
     emit<11>([](char* out) {
-        std::memcpy(out, line_number_text(static_cast<std::uint32_t>(lin) & 0xFFFFu), 5);
+        put_line_number(out, static_cast<std::uint32_t>(lin) & 0xFFFFu);
         put_hex_field<5>(out + 5, static_cast<std::uint32_t>(loc) & 0xFFFFu);
         out[10] = ' ';
         return std::size_t{11};

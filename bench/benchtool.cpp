@@ -10,7 +10,10 @@
 //   benchtool time RUNS DIR -- CMD_A ARGS... -- CMD_B ARGS...
 //       Runs A and B alternately RUNS times each in DIR, with standard input,
 //       output and error on /dev/null, and prints the wall times in seconds:
-//       "A t1 t2 ...", "B t1 t2 ...", then "median MED_A MED_B".
+//       "A t1 t2 ...", "B t1 t2 ...", "median MED_A MED_B", then
+//       "ratio MED_AB MED_BA": the medians of A/B and of B/A over the pairs
+//       of runs made one after the other, which a machine whose speed
+//       drifts during the runs does not skew as it skews MED_A/MED_B.
 //       Fails when a run does not end with status 0.
 //
 // The program is deterministic: the same LINES always gives the same files.
@@ -779,6 +782,12 @@ int timecmd(int argc, char **argv) {
     for (double t : tb)
         printf(" %.6f", t);
     printf("\nmedian %.6f %.6f\n", median(ta), median(tb));
+    std::vector<double> ab, ba;
+    for (size_t r = 0; r < ta.size(); r++) {
+        ab.push_back(ta[r] / tb[r]);
+        ba.push_back(tb[r] / ta[r]);
+    }
+    printf("ratio %.6f %.6f\n", median(ab), median(ba));
     return 0;
 }
 

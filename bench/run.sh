@@ -10,6 +10,9 @@
 # that keld's .BIN and `objcopy -O binary` of as's object are identical, and
 # prints the median wall time of alternating runs of each assembler; then
 # the median of alternating runs of keld with and without -L (the listing).
+# The ratios (keld/as, -L/keld) are the medians of the ratios of each pair
+# of runs made one after the other, so that a machine whose speed drifts
+# during the runs skews them less than a ratio of the two medians.
 #
 # Environment:
 #   KELD=path    use this keld and build nothing
@@ -69,7 +72,7 @@ keld_errors() {
 }
 
 status=0
-declare -A tk ta tn tl lines srclines bytes
+declare -A tk ta tn tl rka rln lines srclines bytes
 for n in $sizes; do
     dir=$work/$n
     mkdir -p "$dir"
@@ -112,11 +115,13 @@ for n in $sizes; do
     out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- as --32 -o gas.o gas.s) ||
         { echo "FAIL: a timed run failed at $n lines" >&2; status=1; continue; }
     read -r _ tk[$n] ta[$n] <<<"$(grep '^median' <<<"$out")"
+    read -r _ rka[$n] _ <<<"$(grep '^ratio' <<<"$out")"
 
     # Alternating timed runs of keld without and with the listing.
     out=$("$tool" time "$runs" "$dir" -- "$keld" PROG.ASM -- "$keld" -L PROG.ASM) ||
         { echo "FAIL: a timed run with -L failed at $n lines" >&2; status=1; continue; }
     read -r _ tn[$n] tl[$n] <<<"$(grep '^median' <<<"$out")"
+    read -r _ _ rln[$n] <<<"$(grep '^ratio' <<<"$out")"
 done
 
 [ $status -eq 0 ] || { echo "bench: FAILED" >&2; exit 1; }
@@ -124,11 +129,12 @@ done
 
 echo
 echo "$keld against $(as --version | head -1); median of $runs alternating runs"
-echo "(lines: what keld processes, macro replays included; as timed alone, objcopy not counted)"
+echo "(lines: what keld processes, macro replays included; as timed alone, objcopy not counted;"
+echo " keld/as: the median of the ratios of the runs made one after the other)"
 printf '%8s %8s %9s %10s %12s %10s %12s %8s\n' lines "src" bytes "keld ms" "keld lines/s" "as ms" "as lines/s" keld/as
 for n in $sizes; do
-    awk -v n="$n" -v s="${srclines[$n]}" -v b="${bytes[$n]}" -v k="${tk[$n]}" -v a="${ta[$n]}" 'BEGIN {
-        printf "%8d %8d %9d %10.1f %12.0f %10.1f %12.0f %8.2f\n", n, s, b, k * 1000, n / k, a * 1000, n / a, k / a }'
+    awk -v n="$n" -v s="${srclines[$n]}" -v b="${bytes[$n]}" -v k="${tk[$n]}" -v a="${ta[$n]}" -v r="${rka[$n]}" 'BEGIN {
+        printf "%8d %8d %9d %10.1f %12.0f %10.1f %12.0f %8.2f\n", n, s, b, k * 1000, n / k, a * 1000, n / a, r }'
 done
 prev=
 for n in $sizes; do
@@ -140,9 +146,10 @@ for n in $sizes; do
 done
 echo
 echo "keld with -L (listing) against keld alone; median of $runs alternating runs"
+echo "(-L/keld: the median of the ratios of the runs made one after the other)"
 printf '%8s %10s %13s %9s\n' lines "keld ms" "keld -L ms" "-L/keld"
 for n in $sizes; do
-    awk -v n="$n" -v k="${tn[$n]}" -v l="${tl[$n]}" 'BEGIN {
-        printf "%8d %10.1f %13.1f %9.2f\n", n, k * 1000, l * 1000, l / k }'
+    awk -v n="$n" -v k="${tn[$n]}" -v l="${tl[$n]}" -v r="${rln[$n]}" 'BEGIN {
+        printf "%8d %10.1f %13.1f %9.2f\n", n, k * 1000, l * 1000, r }'
 done
 exit 0

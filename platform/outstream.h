@@ -16,30 +16,13 @@
 // fails, or ends the process, at a moment that is seen), are written
 // through the C stream instead.
 //
-// Once the first 2 MiB of a file are written, the held bytes reach the file
-// on a writer thread of the stream's own, so that the kernel's copying of
-// them into the file overlaps with the program's work on another
-// processor. When the buffer (128 KiB: each
-// hand-off wakes the thread, so that smaller ones cost more wake-ups, and
-// larger ones cost fresh memory in a short run and crowd the processor's
-// cache in a long one) is full, the
-// bytes the C stream would have written by then are handed to the thread in
-// the buffer that holds them, one of a pool of three; the few held bytes
-// past them, less than one stream buffer, move to a free one. The thread
-// writes the buffers in the order they came. sync(), flush(), close(),
-// attach() and adopt() (which leave held mode) and the destructor first
-// wait until the thread has written every buffer handed to it; sync() and
-// flush() then write what is due themselves, on the calling thread. So
-// wherever the run itself can see the file (it syncs before it opens one)
-// and once the stream is closed, the file holds exactly the bytes described
-// above. A failed write of the thread loses its bytes, as the C stream's
-// would be lost, and makes the next flush() or close() return false.
-//
-// The thread starts with the first hand-off, with every signal blocked, so
-// that the process's signals are handled on the program's own thread (a
-// handler that ends the process leaves the file as far as it was written),
-// and it is joined when the stream leaves held mode. The standard output
-// and files written through the C stream have no thread.
+// The held bytes go to the file in whole pieces of 128 KiB that begin at a
+// multiple of 128 KiB of the file, where the bytes a C stream would have
+// written allow it (the kernel then keeps the file's pages in large pieces,
+// which costs it less than pieces that start and end anywhere), else all
+// that such a stream would have written. The writes are made on the calling
+// thread: a thread of their own, tried, cost the program more in moving the
+// bytes between processors than it saved.
 #ifndef PLATFORM_OUTSTREAM_H
 #define PLATFORM_OUTSTREAM_H
 
@@ -52,11 +35,7 @@ namespace dos {
 
 class OutStream {
 public:
-    // The writer thread takes the writes once `thread_from` bytes of a file
-    // have been written: below that, starting and waking it costs more than
-    // the kernel's copying that it would take over.
-    static constexpr unsigned long long THREAD_FROM = 2u << 20;
-    constexpr explicit OutStream(unsigned long long thread_from = THREAD_FROM) : thread_from_(thread_from) {}
+    constexpr OutStream() = default;
     ~OutStream();
     OutStream(const OutStream&) = delete;
     OutStream& operator=(const OutStream&) = delete;
@@ -72,7 +51,7 @@ public:
 
     void write(const char* p, std::size_t n) {
         if (own_ && held_ + n <= CAPACITY) {
-            std::memcpy(buf_ + held_, p, n);
+            std::memcpy(buf_.get() + held_, p, n);
             held_ += n;
             total_ += n;
             return;
@@ -81,7 +60,7 @@ public:
     }
     // Room for up to `n` bytes made in place and then counted by commit();
     // nullptr when there is none now (write() them instead).
-    char* room(std::size_t n) { return own_ && held_ + n <= CAPACITY ? buf_ + held_ : nullptr; }
+    char* room(std::size_t n) { return own_ && held_ + n <= CAPACITY ? buf_.get() + held_ : nullptr; }
     void commit(std::size_t n) {
         held_ += n;
         total_ += n;
@@ -99,41 +78,31 @@ public:
     // The stream is then attached to nothing.
     bool close();
 
-private:
-    static constexpr std::size_t CAPACITY = 128 * 1024;
+    // The pieces written to the file while it is held.
+    static constexpr std::size_t PIECE = 128 * 1024;
 
-    // The writer thread and the pool of buffers (outstream.cpp), deleted
-    // there, so that the stream stays constant-initialized.
-    class Writer;
-    struct WriterDelete {
-        void operator()(Writer* w) const;
-    };
+private:
+    // A piece and room past it for a stream buffer (at most BUFSIZ) and a
+    // write shorter than one: when a write does not fit, the bytes a C
+    // stream would have written by then reach past the next multiple of
+    // PIECE, so that a whole piece goes out and few bytes stay behind.
+    static constexpr std::size_t CAPACITY = PIECE + 2 * BUFSIZ;
 
     void write_slow(const char* p, std::size_t n);
     // The bytes the C stream would have written by now.
     unsigned long long stream_written() const;
-    // Hands the held bytes up to the file position `upto` to the writer
-    // thread.
+    // Writes the held bytes up to the file position `upto`.
     void write_out(unsigned long long upto);
-    // Writes the held bytes up to `upto` here, once the thread has written
-    // all handed to it.
-    void write_now(unsigned long long upto);
-    // Writes the first `n` held bytes on this thread.
-    void write_here(std::size_t n);
-    // Ends the writer thread, once it has written what it has.
-    void release();
 
     std::FILE* f_ = nullptr;
-    bool own_ = false;                              // the file held in buf_
-    bool failed_ = false;                           // a write of held bytes failed
-    std::unique_ptr<Writer, WriterDelete> writer_;  // made when a file is first held
-    char* buf_ = nullptr;                           // the bytes from written_ to total_
-    std::size_t held_ = 0;                          // total_ - written_
-    std::size_t block_ = 0;                         // the C stream's buffer size
-    unsigned long long total_ = 0;                  // bytes written to the stream
-    unsigned long long written_ = 0;                // bytes written or handed off
-    unsigned long long flushed_at_ = 0;             // total_ at the last flush()
-    unsigned long long thread_from_;                // written_ from which the thread writes
+    bool own_ = false;                   // the file held in buf_
+    bool failed_ = false;                // a write of held bytes failed
+    std::unique_ptr<char[]> buf_;        // the bytes from written_ to total_; made when a file is first held
+    std::size_t held_ = 0;               // total_ - written_
+    std::size_t block_ = 0;              // the C stream's buffer size
+    unsigned long long total_ = 0;       // bytes written to the stream
+    unsigned long long written_ = 0;     // bytes written to the file
+    unsigned long long flushed_at_ = 0;  // total_ at the last flush()
 };
 
 }  // namespace dos

@@ -145,6 +145,29 @@ TEST_F(ListingTest, AddressAndValueFieldsBlankTheirLeadingZeros) {
     }
 }
 
+// Line numbers counted up one by one through every carry, past 65535 back
+// to 0 (the field shows the low 16 bits), and after a jump.
+TEST_F(ListingTest, LineNumbersCountUpThroughEveryCarry) {
+    struct Case {
+        std::int32_t lin;
+        const char* want;
+    };
+    const Case cases[] = {
+        {8, "    8"},     {9, "    9"},     {10, "   10"},    {11, "   11"},    {99, "   99"},
+        {100, "  100"},   {999, "  999"},   {1000, " 1000"},  {9999, " 9999"},  {10000, "10000"},
+        {10001, "10001"}, {19999, "19999"}, {20000, "20000"}, {65535, "65535"}, {65536, "    0"},
+        {65537, "    1"}, {5, "    5"},     {7, "    7"},     {7, "    7"},     {8, "    8"},
+    };
+    std::string want;
+    for (const Case& c : cases) {
+        lin = c.lin;
+        loc = 0;
+        statement("X\n", {});
+        want += std::string(c.want) + "    0                 X\n";
+    }
+    EXPECT_EQ(text(), want);
+}
+
 TEST_F(ListingTest, ContinuationLinesKeepGroupsWhole) {
     // Six one-byte groups: five on the first line with the text, the sixth
     // on a continuation line with its own address.

@@ -1,6 +1,7 @@
 // The listing stream in held mode: what the file holds at each sync point,
 // after a flush, after close and after the stream is destroyed, while its
-// blocks go to disk on the writer thread; a write of the thread that fails.
+// bytes go to disk in whole pieces; a write that fails; a piece longer than
+// the stream's buffer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,12 +67,12 @@ protected:
 // written in pieces of 1 byte to just under a stream buffer by every way the
 // stream takes them. Between sync points lie a byte, a stream buffer and
 // one byte more or less, tens of kilobytes and megabytes (where the stream's
-// buffer fills and goes to the writer thread), and now and then a flush().
+// buffer fills and goes to the file), and now and then a flush().
 // After every piece the file holds no more than a fully buffered stream
 // would have written, at each sync() exactly that, after a flush() and after
 // close() everything.
 TEST_F(OutStreamTest, TheFileHoldsWhatAFullyBufferedStreamWouldAtEachSyncPoint) {
-    dos::OutStream out(0);  // the thread from the first block on
+    dos::OutStream out;
     Lcg random;
     std::size_t step = 0;  // in the table of gaps, on through both files
     for (const char* name : {"ONE.LST", "TWO.LST"}) {
@@ -140,11 +141,9 @@ TEST_F(OutStreamTest, TheFileHoldsWhatAFullyBufferedStreamWouldAtEachSyncPoint) 
 }
 
 // Writes pieces of 64 bytes, in place while there is room, up to the one
-// that fills the stream's buffer, which then goes to the writer thread, and
-// returns them. The pieces never end past a stream buffer's boundary, so
-// once they are handed off the stream holds nothing that a stream would
-// have written by then: a sync() only waits for the thread.
-std::string fill_until_handed_off(dos::OutStream& out) {
+// that does not fit in the stream's buffer, which sends the first piece of
+// the file to it, and returns them.
+std::string fill_until_written(dos::OutStream& out) {
     std::string all;
     for (;;) {
         std::string text(64, static_cast<char>('a' + all.size() / 64 % 26));
@@ -159,19 +158,19 @@ std::string fill_until_handed_off(dos::OutStream& out) {
     }
 }
 
-// A block that the writer thread cannot write (a file size limit, lowered
-// after the file was adopted, stops it after 4096 bytes): its bytes are lost
-// and every flush() and close() after says so, although the stream's own
-// writes after the limit is lifted succeed.
-TEST_F(OutStreamTest, AFailedWriteOfTheThreadFailsEveryFlushAndTheClose) {
+// A piece that the stream cannot write (a file size limit, lowered after
+// the file was adopted, stops it after 4096 bytes): its bytes are lost and
+// every flush() and close() after says so, although the stream's writes
+// after the limit is lifted succeed.
+TEST_F(OutStreamTest, AFailedWriteFailsEveryFlushAndTheClose) {
     std::FILE* f = std::fopen("FULL.LST", "w");
     ASSERT_TRUE(f);
-    dos::OutStream out(0);
+    dos::OutStream out;
     out.adopt(f, true);
     std::string all;
     {
         testsupport::FileSizeLimit limit(4096);
-        all = fill_until_handed_off(out);
+        all = fill_until_written(out);
         out.sync();
     }
     EXPECT_FALSE(out.flush());
@@ -180,20 +179,40 @@ TEST_F(OutStreamTest, AFailedWriteOfTheThreadFailsEveryFlushAndTheClose) {
     EXPECT_EQ(testsupport::read_text("FULL.LST").substr(0, 4096), all.substr(0, 4096));
 }
 
-// A stream destroyed while held: the blocks handed to the thread are in the
-// file (all that a stream would have written by then), the bytes it held
-// are dropped.
-TEST_F(OutStreamTest, TheDestructorWaitsForTheBlocksHandedOff) {
+// The bytes go to the file in whole pieces at multiples of a piece: once
+// the buffer is full, the first piece and nothing more (which is less than
+// a stream would have written by then). A stream destroyed while held
+// writes nothing more: the bytes it held are dropped.
+TEST_F(OutStreamTest, WholePiecesGoOutAndTheDestructorWritesNothing) {
     std::FILE* f = std::fopen("LEFT.LST", "w");
     ASSERT_TRUE(f);
     std::string all;
     {
-        dos::OutStream out(0);
+        dos::OutStream out;
         out.adopt(f, true);
-        all = fill_until_handed_off(out);
+        all = fill_until_written(out);
+        EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::PIECE));
+        EXPECT_LE(dos::OutStream::PIECE, buffered_stream_wrote(all.size(), 0, block_));
     }
-    EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, buffered_stream_wrote(all.size(), 0, block_)));
+    EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::PIECE));
     std::fclose(f);
+}
+
+// A piece longer than the stream's buffer (the program writes none) goes to
+// the file at once after the bytes held before it; nothing is lost or
+// written out of order.
+TEST_F(OutStreamTest, APieceLongerThanTheBufferIsWrittenInOrder) {
+    std::FILE* f = std::fopen("LONG.LST", "w");
+    ASSERT_TRUE(f);
+    dos::OutStream out;
+    out.adopt(f, true);
+    const std::string head(1000, 'h'), longer(3 * dos::OutStream::PIECE, 'L'), tail(10, 't');
+    out.write(head.data(), head.size());
+    out.write(longer.data(), longer.size());
+    EXPECT_EQ(testsupport::read_text("LONG.LST"), head + longer);
+    out.write(tail.data(), tail.size());
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(testsupport::read_text("LONG.LST"), head + longer + tail);
 }
 
 }  // namespace
