@@ -135,8 +135,11 @@ void make_progress_whole() {
     progress.lin = lin;
     progress.include = include;
     std::memcpy(progress.srcfn, srcfn, sizeof srcfn);
-    std::strncpy(progress.inc_fn, inc_fn, 12);
-    progress.inc_fn[12] = '\0';
+    // The first 12 characters, which the line shows and the next line
+    // compares.
+    const std::size_t inc_len = strnlen(inc_fn, 12);
+    std::memcpy(progress.inc_fn, inc_fn, inc_len);
+    progress.inc_fn[inc_len] = '\0';
 }
 
 // Counts the line number of the progress line up by one in place; false
