@@ -8,8 +8,9 @@
 //       DIR/info gets "lines source_lines labels macro_calls bytes".
 //
 //   benchtool time RUNS DIR -- CMD_A ARGS... -- CMD_B ARGS...
-//       Runs A and B alternately RUNS times each in DIR, with standard input,
-//       output and error on /dev/null, and prints the wall times in seconds:
+//       Runs A and B alternately RUNS times each in DIR (A B, B A, A B, ...),
+//       with standard input, output and error on /dev/null, and prints the
+//       wall times in seconds:
 //       "A t1 t2 ...", "B t1 t2 ...", "median MED_A MED_B", then
 //       "ratio MED_AB MED_BA": the medians of A/B and of B/A over the pairs
 //       of runs made one after the other, which a machine whose speed
@@ -769,8 +770,15 @@ int timecmd(int argc, char **argv) {
     b.push_back(nullptr);
     std::vector<double> ta, tb;
     for (int r = 0; r < runs; r++) {
-        double x = timed(dir, a);
-        double y = timed(dir, b);
+        // A B, B A, A B, ...: neither goes first in every pair.
+        double x, y;
+        if (r % 2 == 0) {
+            x = timed(dir, a);
+            y = timed(dir, b);
+        } else {
+            y = timed(dir, b);
+            x = timed(dir, a);
+        }
         if (x < 0 || y < 0) return 1;
         ta.push_back(x);
         tb.push_back(y);
