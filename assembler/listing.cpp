@@ -210,19 +210,14 @@ void put_line_number(char* out, std::uint32_t n) {
     std::memcpy(out, &ln.text, 8);
 }
 
-// "    page: " and the page number, as printf's "%3d" writes it: in 3
-// columns, a number of more digits whole rather than cut.
-void put_page_number(int page) {
+// "    page: " and the page number (1 or more), as printf's "%3d" writes it:
+// in 3 columns, a number of more digits whole rather than cut.
+void put_page_number(unsigned page) {
     char text[32] = "    page: ";
     std::size_t n = std::strlen(text);
-    if (page < 0) {
-        n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, "%3d", page));
-        stdlst.write(text, n);
-        return;
-    }
     char digits[12];
     int count = 0;
-    for (unsigned u = static_cast<unsigned>(page); count == 0 || u != 0; u /= 10)
+    for (unsigned u = page; count == 0 || u != 0; u /= 10)
         digits[count++] = static_cast<char>('0' + u % 10);
     for (int pad = count; pad < 3; ++pad)
         text[n++] = ' ';
@@ -264,7 +259,7 @@ int begpage() {
     if (lpage > 1) stdlst.puts("\n\f");
     stdlst.puts("file: ");
     stdlst.write(text.data(), text.size());
-    put_page_number(lpage);
+    put_page_number(static_cast<unsigned>(lpage));
     if (lpage == 1) {
         char date[32];
         dos::format_time(dos::now(), date, sizeof date);

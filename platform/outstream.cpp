@@ -48,9 +48,9 @@ void OutStream::write_slow(const char* p, std::size_t n) {
     unsigned long long upto = stream_written();
     total_ -= n;
     if (upto > total_) upto = total_;
-    // Up to the last multiple of a piece within that, where what stays held
+    // Up to the last multiple of a chunk within that, where what stays held
     // and the new bytes then fit (see CAPACITY); else all of it.
-    const unsigned long long whole = upto / PIECE * PIECE;
+    const unsigned long long whole = upto / CHUNK * CHUNK;
     if (whole > written_ && total_ - whole + n <= CAPACITY) upto = whole;
     write_out(upto);
     if (held_ + n > CAPACITY) {
@@ -63,7 +63,7 @@ void OutStream::write_slow(const char* p, std::size_t n) {
         return;
     }
     // What stays held is at most a stream buffer, or what fits beside the
-    // new bytes after a whole piece.
+    // new bytes after a whole chunk.
     std::memcpy(buf_.get() + held_, p, n);
     held_ += n;
     total_ += n;

@@ -16,10 +16,10 @@
 // fails, or ends the process, at a moment that is seen), are written
 // through the C stream instead.
 //
-// The held bytes go to the file in whole pieces of 128 KiB that begin at a
+// The held bytes go to the file in whole chunks of 128 KiB that begin at a
 // multiple of 128 KiB of the file, where the bytes a C stream would have
-// written allow it (the kernel then keeps the file's pages in large pieces,
-// which costs it less than pieces that start and end anywhere), else all
+// written allow it (the kernel then keeps the file's pages in large folios,
+// which costs it less than writes that start and end anywhere), else all
 // that such a stream would have written. The writes are made on the calling
 // thread: a thread of their own, tried, cost the program more in moving the
 // bytes between processors than it saved.
@@ -78,15 +78,15 @@ public:
     // The stream is then attached to nothing.
     bool close();
 
-    // The pieces written to the file while it is held.
-    static constexpr std::size_t PIECE = 128 * 1024;
+    // The chunks written to the file while it is held.
+    static constexpr std::size_t CHUNK = 128 * 1024;
 
 private:
-    // A piece and room past it for a stream buffer (at most BUFSIZ) and a
+    // A chunk and room past it for a stream buffer (at most BUFSIZ) and a
     // write shorter than one: when a write does not fit, the bytes a C
     // stream would have written by then reach past the next multiple of
-    // PIECE, so that a whole piece goes out and few bytes stay behind.
-    static constexpr std::size_t CAPACITY = PIECE + 2 * BUFSIZ;
+    // CHUNK, so that a whole chunk goes out and few bytes stay behind.
+    static constexpr std::size_t CAPACITY = CHUNK + 2 * BUFSIZ;
 
     void write_slow(const char* p, std::size_t n);
     // The bytes the C stream would have written by now.

@@ -61,9 +61,9 @@ own_listing_case() {
 }
 # More than 64 KiB.
 own_listing_case "large own listing" 1800 65536
-# More than 2.5 MiB: past the first 2 MiB and more than the listing's
-# buffers hold, so that some of it has gone to the file on the writer
-# thread, in buffers used again.
+# More than 2.5 MiB: many times what the listing's buffer holds, so that
+# most of it has gone to the file in whole chunks, the buffer used again
+# after each.
 own_listing_case "larger own listing" 40000 $((2 * 1024 * 1024 + 3 * 128 * 1024))
 
 # --- The object file: a stale one of 10 bytes is what pass 1 reads. In pass

@@ -1,6 +1,6 @@
 // The listing stream in held mode: what the file holds at each sync point,
 // after a flush, after close and after the stream is destroyed, while its
-// bytes go to disk in whole pieces; a write that fails; a piece longer than
+// bytes go to disk in whole chunks; a write that fails; a piece longer than
 // the stream's buffer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -141,7 +141,7 @@ TEST_F(OutStreamTest, TheFileHoldsWhatAFullyBufferedStreamWouldAtEachSyncPoint) 
 }
 
 // Writes pieces of 64 bytes, in place while there is room, up to the one
-// that does not fit in the stream's buffer, which sends the first piece of
+// that does not fit in the stream's buffer, which sends the first chunk of
 // the file to it, and returns them.
 std::string fill_until_written(dos::OutStream& out) {
     std::string all;
@@ -158,7 +158,7 @@ std::string fill_until_written(dos::OutStream& out) {
     }
 }
 
-// A piece that the stream cannot write (a file size limit, lowered after
+// A chunk that the stream cannot write (a file size limit, lowered after
 // the file was adopted, stops it after 4096 bytes): its bytes are lost and
 // every flush() and close() after says so, although the stream's writes
 // after the limit is lifted succeed.
@@ -179,11 +179,11 @@ TEST_F(OutStreamTest, AFailedWriteFailsEveryFlushAndTheClose) {
     EXPECT_EQ(testsupport::read_text("FULL.LST").substr(0, 4096), all.substr(0, 4096));
 }
 
-// The bytes go to the file in whole pieces at multiples of a piece: once
-// the buffer is full, the first piece and nothing more (which is less than
+// The bytes go to the file in whole chunks at multiples of a chunk: once
+// the buffer is full, the first chunk and nothing more (which is less than
 // a stream would have written by then). A stream destroyed while held
 // writes nothing more: the bytes it held are dropped.
-TEST_F(OutStreamTest, WholePiecesGoOutAndTheDestructorWritesNothing) {
+TEST_F(OutStreamTest, WholeChunksGoOutAndTheDestructorWritesNothing) {
     std::FILE* f = std::fopen("LEFT.LST", "w");
     ASSERT_TRUE(f);
     std::string all;
@@ -191,10 +191,10 @@ TEST_F(OutStreamTest, WholePiecesGoOutAndTheDestructorWritesNothing) {
         dos::OutStream out;
         out.adopt(f, true);
         all = fill_until_written(out);
-        EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::PIECE));
-        EXPECT_LE(dos::OutStream::PIECE, buffered_stream_wrote(all.size(), 0, block_));
+        EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::CHUNK));
+        EXPECT_LE(dos::OutStream::CHUNK, buffered_stream_wrote(all.size(), 0, block_));
     }
-    EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::PIECE));
+    EXPECT_EQ(testsupport::read_text("LEFT.LST"), all.substr(0, dos::OutStream::CHUNK));
     std::fclose(f);
 }
 
@@ -206,7 +206,7 @@ TEST_F(OutStreamTest, APieceLongerThanTheBufferIsWrittenInOrder) {
     ASSERT_TRUE(f);
     dos::OutStream out;
     out.adopt(f, true);
-    const std::string head(1000, 'h'), longer(3 * dos::OutStream::PIECE, 'L'), tail(10, 't');
+    const std::string head(1000, 'h'), longer(3 * dos::OutStream::CHUNK, 'L'), tail(10, 't');
     out.write(head.data(), head.size());
     out.write(longer.data(), longer.size());
     EXPECT_EQ(testsupport::read_text("LONG.LST"), head + longer);
