@@ -73,13 +73,13 @@ constexpr HexPairs HEX_PAIRS;
 
 void put_hex_pair(char* out, std::uint32_t byte) { std::memcpy(out, HEX_PAIRS.text + 2 * (byte & 0xFF), 2); }
 
-// `u` in the radix, right-justified in `width` places filled with blanks,
-// as itou and itox write it; the caller's value fits.
-template <unsigned radix, int width>
-void put_digits(char* out, std::uint32_t u) {
+// `u` in decimal, right-justified in `width` places filled with blanks, as
+// itou writes it; the caller's value fits.
+template <int width>
+void put_decimal(char* out, std::uint32_t u) {
     for (int pos = width - 1; pos >= 0; --pos) {
-        out[pos] = HEX[u % radix];
-        u /= radix;
+        out[pos] = static_cast<char>('0' + u % 10);
+        u /= 10;
     }
     // The zeros before the first other digit, but the last place, are blanks.
     for (int pos = 0; pos < width - 1 && out[pos] == '0'; ++pos)
@@ -87,9 +87,9 @@ void put_digits(char* out, std::uint32_t u) {
 }
 
 // `u` (at most FFFFH) in hex, right-justified in `width` (4 or more)
-// places filled with blanks, as put_digits<16, width> writes it: four digits
-// from the table, then the zeros before the first other digit, but the last
-// place, made blanks.
+// places filled with blanks, as itox writes it: four digits from the table,
+// then the zeros before the first other digit, but the last place, made
+// blanks.
 template <int width>
 void put_hex_field(char* out, std::uint32_t u) {
     static_assert(width >= 4, "four hex places");
@@ -201,7 +201,7 @@ void put_line_number(char* out, std::uint32_t n) {
                     break;
                 }
             } else {
-                put_digits<10, 5>(text, n);
+                put_decimal<5>(text, n);
             }
             std::memcpy(&ln.text, text, sizeof text);
         }
@@ -227,6 +227,17 @@ void put_page_number(unsigned page) {
 }
 
 // The start of a listing line: line number and address.
+void line_start();
+
+// A group of `w` columns that does not fit in the code field beside those
+// already there goes on a continuation line of its own.
+void make_room(int w) {
+    if (ccnt + w > CODE_COLUMNS) {
+        endline();
+        line_start();
+    }
+}
+
 void line_start() {
     if (!listing_on()) return;
     // A new page, or the include file's name upper-cased.
@@ -278,13 +289,8 @@ void listcode(std::int32_t value, int sz, const char* suff) {
     if (!listing_on()) return;
     if (sz < 0) sz = 0;
     if (sz > 4) sz = 4;
-    // The marks are at most three characters.
-    int marks = !suff[0] ? 0 : !suff[1] ? 1 : !suff[2] ? 2 : 2 + static_cast<int>(std::strlen(suff + 2));
-    int w = 2 * sz + marks;
-    if (ccnt + w > CODE_COLUMNS) {
-        endline();
-        line_start();
-    }
+    int w = 2 * sz + static_cast<int>(std::strlen(suff));
+    make_room(w);
     std::uint32_t v = static_cast<std::uint32_t>(value);
     emit<16>([v, sz, suff](char* out) {
         put_hex_bytes(out, v, sz);
@@ -303,10 +309,7 @@ void listbytes(std::int32_t value, int sz) {
         return;
     }
     int w = 2 * sz + 1;
-    if (ccnt + w > CODE_COLUMNS) {
-        endline();
-        line_start();
-    }
+    make_room(w);
     std::uint32_t v = static_cast<std::uint32_t>(value);
     emit<9>([v, sz](char* out) {
         put_hex_bytes(out, v, sz);
@@ -331,7 +334,7 @@ void endline() {
     if (ccnt < CODE_COLUMNS) ccnt = CODE_COLUMNS;
     emit<8 * sizeof line + CODE_COLUMNS + 2>([pad](char* out) {
         // The room holds more than the padding and the whole of `line`, so
-        // both are copied in words and only the bytes that belong are
+        // both are copied in whole blocks and only the bytes that belong are
         // counted.
         std::memcpy(out, "                ", CODE_COLUMNS);
         std::size_t n = pad;
