@@ -254,6 +254,9 @@ int primary(std::int32_t* v, std::int16_t* t) {
                 *v = lbl_value;
                 if (gotxr) rederr();  // defined here, yet written as external
             }
+            // A SET or EQU name read in pass 2 before its definition there
+            // holds pass 1's value: its definition checks that it stays.
+            if (pass == 2 && (flags & (SYM_SET | SYM_EQU))) note_value_read(lbl_offset, *v, flags & 3);
         } else if (gotxr) {
             // A new external reference: its record is marked external, so that
             // the next reference (pass 2 meets every one again) finds an

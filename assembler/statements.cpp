@@ -237,6 +237,10 @@ void doval(int set) {
         flags = ((set & 0xFF) | type) & 0xFF;
     }
     stupdate(own_offset, value, static_cast<std::uint16_t>(flags));
+    // An operand before this line that read the name used the value pass 1
+    // left in it; when this first definition of pass 2 gives another, the
+    // code made from it is wrong, as with a label that moved.
+    if (pass == 2 && !value_defined(own_offset, (flags & SYM_EXTERNAL) ? 0 : value, flags & 3)) phserr();
     if (pass == 2) listcode(field, 4, (flags & 3) == 1 ? "' =" : "  =");
 }
 

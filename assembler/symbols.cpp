@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics.h"
@@ -59,6 +60,24 @@ struct Table {
     std::uint8_t* st = nullptr;  // the current symbol record
 };
 Table t;
+
+// The SET and EQU names of pass 2, by record number: not met yet, read
+// ahead of their first definition (the value read is in `ahead`), or defined.
+enum AheadState : std::uint8_t { NOT_MET = 0, READ_AHEAD = 1, DEFINED = 2 };
+struct ValueRead {
+    std::int32_t value;
+    int reloc;
+};
+struct Ahead {
+    std::vector<std::uint8_t> state;
+    std::unordered_map<std::int32_t, ValueRead> read;
+};
+Ahead ahead;
+
+std::uint8_t& ahead_state(std::int32_t k) {
+    if ((std::size_t)k >= ahead.state.size()) ahead.state.resize((std::size_t)k + 1 + ahead.state.size() / 2);
+    return ahead.state[(std::size_t)k];
+}
 
 inline const std::uint8_t* record(std::int32_t k) { return t.img.data() + (std::size_t)k * SYM_RECORD; }
 
@@ -257,10 +276,31 @@ const std::uint8_t* sym_record(int k) {
 
 void symbols_flush() { write_back_or_stop(); }
 
+void note_value_read(std::int32_t offset, std::int32_t value, int reloc) {
+    std::int32_t k = offset / SYM_RECORD;
+    if ((std::size_t)k < ahead.state.size() && ahead.state[(std::size_t)k] != NOT_MET) return;
+    ahead_state(k) = READ_AHEAD;
+    ahead.read[k] = ValueRead{value, reloc};
+}
+
+bool value_defined(std::int32_t offset, std::int32_t value, int reloc) {
+    std::int32_t k = offset / SYM_RECORD;
+    std::uint8_t& state = ahead_state(k);
+    bool same = true;
+    if (state == READ_AHEAD) {
+        const ValueRead& r = ahead.read[k];
+        same = r.value == value && r.reloc == reloc;
+        ahead.read.erase(k);
+    }
+    state = DEFINED;
+    return same;
+}
+
 void symbols_reset() {
     if (t.fd >= 0) ::close(t.fd);
     std::free(t.st);
     t = Table{};
+    ahead = Ahead{};
     lbl_value = 0;
     lbl_flag = 0;
     lbl_offset = 0;

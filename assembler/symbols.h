@@ -66,6 +66,23 @@ void symbols_flush();
 // any other k. The bytes are those that symbols_flush() puts into the file.
 const std::uint8_t* sym_record(int k);
 
+// Pass 2's check of SET and EQU values that an operand read ahead of the
+// name's definition. In pass 2 such a name still holds what pass 1 left in
+// it, which the first definition of pass 2 may change: the operand then used
+// a value that the program does not give it at that point.
+//
+// note_value_read: an operand of pass 2 read the SET or EQU name whose
+// record is at `offset`, as `value` with relocation class `reloc`. What is
+// read before the name's first definition in pass 2 is kept (the first read;
+// the value cannot change before that definition); later reads cost one
+// look at a byte.
+void note_value_read(std::int32_t offset, std::int32_t value, int reloc);
+// value_defined: the name at `offset` is defined in pass 2, and a read of it
+// would now give `value` of relocation class `reloc`. False when this is the
+// name's first definition in pass 2 and an operand read it ahead with
+// another value or class.
+bool value_defined(std::int32_t offset, std::int32_t value, int reloc);
+
 void symbols_reset();
 
 #endif
