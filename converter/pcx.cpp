@@ -1,5 +1,9 @@
 #include "pcx.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +106,55 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
 
 namespace {
 
+// What a file of this mode is, when it is not a regular file; else nullptr.
+const char* other_kind(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file of another kind";
+}
+
+void refuse_kind(const char* name, const char* kind) {
+    reason("can't open %s: it is %s, not a regular file", name, kind);
+}
+
+}  // namespace
+
+std::FILE* open_input(const char* name) {
+    const std::string path = dos::resolve(name);
+    struct stat sb;
+    // Refused before it is opened: opening a device may do something.
+    if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && other_kind(sb.st_mode)) {
+        refuse_kind(name, other_kind(sb.st_mode));
+        return nullptr;
+    }
+    errno = 0;
+    // O_NONBLOCK: a FIFO put in its place since does not hold the open up.
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason("can't open %s: %s", name, std::strerror(errno ? errno : ENOENT));
+        return nullptr;
+    }
+    const char* kind = ::fstat(fd, &sb) == 0 ? other_kind(sb.st_mode) : "a file that can't be examined";
+    std::FILE* f = nullptr;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (!kind && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) f = ::fdopen(fd, "rb");
+    if (!f) {
+        int saved = errno;
+        ::close(fd);
+        if (kind)
+            refuse_kind(name, kind);
+        else
+            reason("can't open %s: %s", name, std::strerror(saved ? saved : EIO));
+    }
+    return f;
+}
+
+namespace {
+
 // Closes a file when it goes out of scope.
 struct FileCloser {
     std::FILE* f;
@@ -112,12 +165,8 @@ struct FileCloser {
 // into file_buffer; `data` gets the number of data bytes. False, with the
 // reason given, when the file cannot be used.
 bool read_file(const char* name, std::uint8_t (&head)[PCX_HEADER_SIZE], std::size_t* data) {
-    errno = 0;
-    std::FILE* f = dos::fopen(name, "rb");
-    if (!f) {
-        reason("can't open %s: %s", name, std::strerror(errno ? errno : ENOENT));
-        return false;
-    }
+    std::FILE* f = open_input(name);
+    if (!f) return false;
     FileCloser closer{f};
     std::size_t got = std::fread(head, 1, sizeof head, f);
     const char* why = nullptr;
@@ -300,6 +349,9 @@ const char help_text[] =
     "                that converts back to the same pattern\n"
     "  --to-png      write a pattern file as a 320x240 1-bit greyscale PNG,\n"
     "                white where the device lights a dot\n"
+    "  --raw         with --to-pcx or --to-png: take a 9600-byte pattern file that\n"
+    "                also reads as a packed one as raw (packed, with a warning,\n"
+    "                without --raw)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -453,13 +505,23 @@ int pcxconv_main(int argc, char** argv) {
     const bool to_pcx = std::strcmp(first, "--to-pcx") == 0;
     if (to_pcx || std::strcmp(first, "--to-png") == 0) {
         write_banner();
+        // --raw may stand anywhere after the command; "./--raw" names a file.
+        bool raw = false;
+        const char* names[2] = {nullptr, nullptr};
+        int count = 0;
+        for (int i = 2; i < argc; i++) {
+            if (std::strcmp(argv[i], "--raw") == 0)
+                raw = true;
+            else if (count++ < 2)
+                names[count - 1] = argv[i];
+        }
         int status;
-        if (argc != 4) {
+        if (count != 2) {
             reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", first, first,
                    to_pcx ? "OUT.PCX" : "OUT.PNG");
             status = PCX_USAGE;
         } else {
-            status = to_picture_main(to_pcx ? PictureKind::pcx : PictureKind::png, argv[2], argv[3]);
+            status = to_picture_main(to_pcx ? PictureKind::pcx : PictureKind::png, names[0], names[1], raw);
         }
         std::fflush(stdout);
         return status;

@@ -9,6 +9,7 @@
 #define CONVERTER_PCX_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace pcx {
@@ -51,6 +52,13 @@ enum PcxRefusal {
 // fields, as convert_picture() computes them (16-bit signed arithmetic).
 int pattern_cells(std::int16_t xmax);
 int pattern_bands(std::int16_t ymax);
+
+// Opens the input file `name` (a picture, or a pattern file) for binary
+// reading. Only a regular file is opened, and the open never waits: a FIFO
+// would wait for a writer, a device might never end, a directory has no
+// data. Returns the stream, or nullptr with the reason written as one line on
+// the standard error stream.
+std::FILE* open_input(const char* name);
 
 // Opens and reads the PCX file `name` and converts it into pattern_buffer.
 // Returns the pattern's size in bytes; when the file cannot be used, writes

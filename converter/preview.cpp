@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "dosfs.h"
+#include "outfile.h"
 
 namespace pcx {
 
@@ -22,8 +23,11 @@ namespace {
 
 // What the terminal needs back when the preview ends, also by a signal.
 struct termios saved_termios;
+struct termios key_termios;                 // key mode, to set again after a stop
 volatile sig_atomic_t termios_changed = 0;  // standard input is in key mode
 volatile sig_atomic_t screen_fd = -1;       // the terminal showing the alternate screen
+volatile sig_atomic_t redraw_wanted = 0;    // the program went on after Ctrl-Z
+bool picture_shown = false;                 // the key wait is the picture's
 bool handlers_installed = false;
 
 const char enter_graphics[] = "\x1b[?1049h\x1b[?25l\x1b[H\x1b[2J";
@@ -53,8 +57,7 @@ void restore_terminal() {
 
 // The signals that end the program, and what was installed for each before
 // the preview's handler (the program's own clean-up, or the default).
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t ENDING_SIGNALS = sizeof ending_signals / sizeof ending_signals[0];
+constexpr std::size_t ENDING_SIGNALS = sizeof dos::ENDING_SIGNALS / sizeof dos::ENDING_SIGNALS[0];
 struct sigaction previous_action[ENDING_SIGNALS];
 
 // The terminal first, then whatever the signal did before: the program's
@@ -63,7 +66,7 @@ struct sigaction previous_action[ENDING_SIGNALS];
 void on_signal(int sig) {
     restore_terminal();
     for (std::size_t i = 0; i < ENDING_SIGNALS; i++) {
-        if (ending_signals[i] != sig) continue;
+        if (dos::ENDING_SIGNALS[i] != sig) continue;
         const struct sigaction& before = previous_action[i];
         if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
             before.sa_handler(sig);
@@ -72,22 +75,68 @@ void on_signal(int sig) {
     ::raise(sig);
 }
 
+void on_stop(int sig);
+
+void catch_stop() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    for (int other : dos::ENDING_SIGNALS)
+        sigaddset(&sa.sa_mask, other);
+    ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Ctrl-Z: the terminal goes back to the shell as it was (normal screen, line
+// editing and echo) before the program stops by the default action. Once it
+// goes on (fg, SIGCONT), key mode and the alternate screen are set again and
+// the key wait draws the picture anew (drawing allocates, so it is not done
+// here). Only tcsetattr(), write() and the signal calls, all
+// async-signal-safe.
+void on_stop(int sig) {
+    const int saved_errno = errno;
+    const bool keys = termios_changed;
+    const int fd = screen_fd;
+    restore_terminal();
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(sig);  // stopped here until SIGCONT
+    catch_stop();
+    if (keys && ::tcsetattr(STDIN_FILENO, TCSANOW, &key_termios) == 0) termios_changed = 1;
+    if (fd >= 0) {
+        screen_fd = fd;
+        dos::write_all(fd, enter_graphics, sizeof enter_graphics - 1);
+    }
+    redraw_wanted = 1;
+    errno = saved_errno;
+}
+
 void install_handlers() {
     if (handlers_installed) return;
     handlers_installed = true;
     for (std::size_t i = 0; i < ENDING_SIGNALS; i++) {
-        const int sig = ending_signals[i];
+        const int sig = dos::ENDING_SIGNALS[i];
         struct sigaction& old = previous_action[i];
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = on_signal;
-        // One clean-up at a time: the other ending signals wait.
+        // One clean-up at a time: the other ending signals wait, and so
+        // does Ctrl-Z.
         sigemptyset(&sa.sa_mask);
-        for (int other : ending_signals)
+        for (int other : dos::ENDING_SIGNALS)
             sigaddset(&sa.sa_mask, other);
+        sigaddset(&sa.sa_mask, SIGTSTP);
         ::sigaction(sig, &sa, nullptr);
     }
+    // A program started with Ctrl-Z ignored (a shell without job control)
+    // cannot be stopped by it, and needs no terminal handling for it.
+    struct sigaction old;
+    if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) catch_stop();
 }
 
 bool locale_is_utf8() {
@@ -230,6 +279,59 @@ std::string render_screen(int cols, int rows, bool utf8) {
     return out;
 }
 
+namespace {
+
+// The picture on the alternate screen, fitted to the terminal's size now.
+void draw_screen() {
+    const int fd = screen_fd;
+    if (fd < 0) return;
+    struct winsize ws;
+    int cols = 80, rows = 24;
+    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    std::string picture = render_screen(cols, rows, locale_is_utf8());
+    dos::write_all(fd, "\x1b[H", 3);
+    dos::write_all(fd, picture.data(), picture.size());
+}
+
+// Holds Ctrl-Z off while the terminal's modes and screen change, so that
+// its handler never sees them half-changed; it comes through in the key
+// wait's poll, or when the preview is over.
+class StopHeld {
+public:
+    StopHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        ::sigprocmask(SIG_BLOCK, &stop, &before_);
+    }
+    ~StopHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
+
+// Waits until standard input has a byte to read. Ctrl-Z comes through
+// during the poll only, so a stop and the program's going on always end the
+// poll, and the picture is drawn again before the wait goes on.
+void wait_input() {
+    sigset_t open;
+    ::sigprocmask(SIG_SETMASK, nullptr, &open);
+    sigdelset(&open, SIGTSTP);
+    for (;;) {
+        if (redraw_wanted) {
+            redraw_wanted = 0;
+            if (picture_shown) draw_screen();
+        }
+        struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+        if (::ppoll(&p, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    }
+}
+
+}  // namespace
+
 void wait_key() {
     std::fflush(stdout);
     unsigned char c;
@@ -238,16 +340,19 @@ void wait_key() {
         return;
     }
     // Key mode: no line editing, no echo, one byte at a time. Signals stay
-    // on, so Ctrl-C still ends the program (restoring the terminal first).
+    // on, so Ctrl-C still ends the program (restoring the terminal first)
+    // and Ctrl-Z stops it with the terminal restored.
+    StopHeld held;
     if (::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
         install_handlers();
-        struct termios t = saved_termios;
-        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
+        key_termios = saved_termios;
+        key_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        key_termios.c_cc[VMIN] = 1;
+        key_termios.c_cc[VTIME] = 0;
         termios_changed = 1;
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) termios_changed = 0;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &key_termios) != 0) termios_changed = 0;
     }
+    wait_input();
     if (read_byte(&c) == 1 && c == 0x1B) {
         // A function or arrow key sends a sequence starting with ESC: take
         // all of it as one key, so the next wait does not see its tail.
@@ -259,21 +364,13 @@ void wait_key() {
 }
 
 void show_pattern(const std::uint8_t* data, int size) {
+    StopHeld held;
     set_graphics_mode();
     draw_pattern(data, size);
-    const int fd = screen_fd;
-    if (fd >= 0) {
-        struct winsize ws;
-        int cols = 80, rows = 24;
-        if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-            cols = ws.ws_col;
-            rows = ws.ws_row;
-        }
-        std::string picture = render_screen(cols, rows, locale_is_utf8());
-        dos::write_all(fd, "\x1b[H", 3);
-        dos::write_all(fd, picture.data(), picture.size());
-    }
+    draw_screen();
+    picture_shown = true;
     wait_key();
+    picture_shown = false;
     set_text_mode();
 }
 

@@ -56,13 +56,9 @@ void pattern_row(const std::uint8_t* pattern, int y, std::uint8_t (&row)[SCREEN_
     }
 }
 
-bool read_pattern(const char* name) {
-    errno = 0;
-    std::FILE* f = dos::fopen(name, "rb");
-    if (!f) {
-        reason("can't open %s: %s", name, std::strerror(errno ? errno : ENOENT));
-        return false;
-    }
+bool read_pattern(const char* name, bool raw) {
+    std::FILE* f = open_input(name);
+    if (!f) return false;
     // One byte more than the buffer holds tells a file that is too long.
     std::size_t got = std::fread(file_buffer, 1, sizeof file_buffer, f);
     std::uint8_t extra;
@@ -79,31 +75,43 @@ bool read_pattern(const char* name) {
         return false;
     }
     const int size = static_cast<int>(got);
-    if (!has_pack_header(file_buffer, size)) {
-        if (size != SCREEN_PATTERN_SIZE) {
-            reason(
-                "%s is not a pattern file: it is %d bytes long, not %d, and does not begin with the "
-                "packed-file header",
-                name, size, SCREEN_PATTERN_SIZE);
-            return false;
-        }
-        std::memcpy(pattern_buffer, file_buffer, SCREEN_PATTERN_SIZE);
-        return true;
-    }
+    const bool raw_size = size == SCREEN_PATTERN_SIZE;
+    // Packed only when the stream after the header expands, to its last
+    // byte, to a whole pattern: a raw pattern that happens to begin with
+    // the header's bytes seldom does.
+    const bool header = has_pack_header(file_buffer, size);
     const std::uint8_t* stream = file_buffer + PACK_HEADER_SIZE;
     const int stream_size = size - PACK_HEADER_SIZE;
     const std::uint8_t escape = file_buffer[PACK_ESCAPE_OFFSET];
-    if (stream_is_cut(stream, stream_size, escape)) {
-        reason("%s is a packed pattern file that ends in an escape byte without its count", name);
-        return false;
+    const bool cut = header && stream_is_cut(stream, stream_size, escape);
+    int expanded = -1;
+    if (header && !cut)
+        expanded = unpack_stream(pattern_buffer, sizeof pattern_buffer, stream, stream_size, escape);
+    const bool packed = expanded == SCREEN_PATTERN_SIZE;
+    if (packed && !raw) {
+        if (raw_size)
+            warning("%s reads both as a packed and as a raw pattern; taken as packed (--raw takes it as raw)",
+                    name);
+        return true;
     }
-    int expanded = unpack_stream(pattern_buffer, sizeof pattern_buffer, stream, stream_size, escape);
-    if (expanded != SCREEN_PATTERN_SIZE) {
+    if (raw_size) {
+        std::memset(pattern_buffer, 0, sizeof pattern_buffer);
+        std::memcpy(pattern_buffer, file_buffer, SCREEN_PATTERN_SIZE);
+        return true;
+    }
+    if (raw)
+        reason("%s is not a raw pattern file: it is %d bytes long, not %d", name, size, SCREEN_PATTERN_SIZE);
+    else if (!header)
+        reason(
+            "%s is not a pattern file: it is %d bytes long, not %d, and does not begin with the "
+            "packed-file header",
+            name, size, SCREEN_PATTERN_SIZE);
+    else if (cut)
+        reason("%s is a packed pattern file that ends in an escape byte without its count", name);
+    else
         reason("%s is a packed pattern file that expands to %d bytes, not %d", name, expanded,
                SCREEN_PATTERN_SIZE);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool last_row_lit(const std::uint8_t* pattern) {
@@ -218,10 +226,10 @@ bool write_png(int fd, const std::uint8_t* pattern, long* written, std::string* 
     return ok;
 }
 
-int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name) {
+int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name, bool raw) {
     std::memset(file_buffer, 0, sizeof file_buffer);
     std::memset(pattern_buffer, 0, sizeof pattern_buffer);
-    if (!read_pattern(pattern_name)) return PCX_BAD_INPUT;
+    if (!read_pattern(pattern_name, raw)) return PCX_BAD_INPUT;
     if (dos::same_file(pattern_name, picture_name)) {
         reason("can't write %s: it is the input file %s", picture_name, pattern_name);
         return PCX_BAD_OUTPUT;

@@ -23,7 +23,15 @@ void pattern_row(const std::uint8_t* pattern, int y, std::uint8_t (&row)[SCREEN_
 // Reads the pattern file `name`, raw or packed, into pattern_buffer (packed
 // files through file_buffer). True when it holds a 9600-byte pattern;
 // otherwise writes the reason as one line on the standard error stream.
-bool read_pattern(const char* name);
+//
+// A file is packed when it begins with the packed-file header and its stream
+// expands, using all its bytes (no escape byte without its count at the
+// end), to exactly the 9600 bytes of a pattern; a 9600-byte file that is not
+// packed so is raw, even when it begins with the header's bytes. A file that
+// reads both ways is taken as packed, with a warning on the standard error
+// stream, unless `raw` is set: then it is taken as raw (`--raw`), and only a
+// 9600-byte file is taken at all.
+bool read_pattern(const char* name, bool raw = false);
 
 // The PCX file for the 9600-byte pattern: a 1-bit picture of 40 bytes a line,
 // black (palette entry 0) where a dot is lit, each line run-length encoded on
@@ -48,7 +56,9 @@ enum class PictureKind { pcx, png };
 // after the banner: reads the pattern file, writes the picture through a
 // temporary file and reports "Done, file is N bytes long". Returns the exit
 // status.
-int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name);
+// With `raw` (`--raw`) a pattern file that reads both as a packed and as a
+// raw pattern is taken as raw.
+int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name, bool raw = false);
 
 }  // namespace pcx
 

@@ -60,16 +60,21 @@ extern "C" void on_interrupt(int signo) {
     ::_exit(interrupt_status(signo));
 }
 
-// Blocks the interrupt signals while a slot changes, so the handler never sees
+// The set of the signals that end a run with the clean-up.
+sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : ENDING_SIGNALS)
+        sigaddset(&set, signo);
+    return set;
+}
+
+// Blocks the ending signals while a slot changes, so the handler never sees
 // a temporary file that exists but is not listed yet.
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGHUP);
+        sigset_t set = ending_set();
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -120,17 +125,18 @@ void install_interrupt_cleanup() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaddset(&sa.sa_mask, SIGHUP);
+    sa.sa_mask = ending_set();
     // A signal that the program was started with ignored stays ignored
     // (nohup, a background job of a shell without job control).
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signo : ENDING_SIGNALS) {
         struct sigaction old;
         if (::sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ::sigaction(signo, &sa, nullptr);
     }
+    // A write past the file size limit (ulimit -f) fails with EFBIG and
+    // takes the program's write-error path, as a full disk does, instead of
+    // ending the program by SIGXFSZ with its files half-written.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 OutFile::~OutFile() { discard(); }

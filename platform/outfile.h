@@ -5,26 +5,35 @@
 // the final name and renames it over the final name only when the file is
 // complete, so an interrupted run or two runs writing one file never leave a
 // truncated or mixed file under the final name. The temporary files that are
-// open are known to an interrupt handler, which removes them when SIGINT,
-// SIGTERM or SIGHUP ends the program.
+// open are known to an interrupt handler, which removes them when one of the
+// ENDING_SIGNALS ends the program.
 #ifndef PLATFORM_OUTFILE_H
 #define PLATFORM_OUTFILE_H
+
+#include <signal.h>
 
 #include <string>
 
 namespace dos {
+
+// The signals whose default action ends a run and which the interrupt handler
+// catches to clean up first: Ctrl-C, kill, a closed terminal, Ctrl-\, and a
+// write to a pipe whose reader has gone (`keld BIG | head -1`).
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that
 // no file the program opens later takes the place of a standard stream (and
 // receives what is written to it). Call it first thing in main().
 void guard_std_descriptors();
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP: it removes every
-// temporary file of an OutFile that is still open (and the files of
+// Installs the handler for the ENDING_SIGNALS: it removes every temporary
+// file of an OutFile that is still open (and the files of
 // remove_on_interrupt()) and ends the program by the signal's default action,
 // which the shell reports as status 128 + the signal number (and which stops
 // a script or loop that ran the program, as a plain exit status would not).
 // A signal that is ignored when the program starts (nohup) stays ignored.
+// SIGXFSZ is ignored, so that a write past the file size limit fails with
+// EFBIG and is reported as any failed write is.
 void install_interrupt_cleanup();
 
 // Adds `path` to the files that the interrupt handler removes: a file that the

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# pcxconv ended by SIGTERM, SIGINT or SIGHUP. The file it writes is under a
-# temporary name until it is complete: a run ended at any moment leaves the
-# file it was to replace whole (or its own whole output), never a truncated
-# one, and no temporary file; its status is 128 + the signal. Many runs, each
-# signalled after a delay of its own, spread the signal over every step of
-# the run (written in place, about one run in twenty left a truncated file).
+# pcxconv ended by SIGTERM, SIGINT, SIGHUP, SIGQUIT or SIGPIPE. The file it
+# writes is under a temporary name until it is complete: a run ended at any
+# moment leaves the file it was to replace whole (or its own whole output),
+# never a truncated one, and no temporary file; its status is 128 + the
+# signal. Many runs, each signalled after a delay of its own, spread the
+# signal over every step of the run (written in place, about one run in
+# twenty left a truncated file; SIGQUIT and SIGPIPE left the temporary file).
 # Then the deterministic cases: a run waiting for the preview's key, with
 # each signal.
 #
@@ -17,13 +18,17 @@ hexfixture "$cases/packed_black/expect/files/BLACK.PW.hex" > packed.want
 # A shell script starts its background jobs with SIGINT ignored, which the
 # program keeps ignored; env --default-signal gives them SIGINT as a program
 # in the foreground has it.
-signals=(TERM HUP)
+# So does SIGQUIT, which ends the run as the others do (and would leave a
+# core file), and so does SIGPIPE, as if the standard output were a pipe
+# whose reader had gone.
+signals=(TERM HUP PIPE)
 start_run=()
-if env --default-signal=INT true 2> /dev/null; then
-  signals=(TERM INT HUP)
-  start_run=(env --default-signal=INT)
+if env --default-signal=INT,QUIT true 2> /dev/null; then
+  signals=(TERM INT HUP QUIT PIPE)
+  start_run=(env --default-signal=INT,QUIT)
 fi
-declare -A number=([TERM]=15 [INT]=2 [HUP]=1)
+ulimit -c 0
+declare -A number=([TERM]=15 [INT]=2 [HUP]=1 [QUIT]=3 [PIPE]=13)
 # A FIFO held open by the script: reading it waits until a timeout, a delay
 # without starting a process.
 mkfifo pause || exit 77

@@ -9,26 +9,12 @@
 #
 # usage: pcx_preview.sh BINDIR SRCDIR        (exit 0 pass, 77 skip)
 set -u
-# Braille characters are matched as their UTF-8 bytes, by grep in the C locale.
-braille=$'\xe2[\xa0-\xa3][\x80-\xbf]'
-full=$'\xe2\xa3\xbf'  # U+28FF, all eight dots
 bindir=$(cd "$1" && pwd)
 srcdir=$(cd "$2" && pwd)
 source "$(dirname "$0")/tmux.bash"
 cp "$srcdir/examples/DEMO.PCX" "$work/"
 
-fail=0
-say() { echo "$*" >&2; fail=1; }
 session=preview
-pane() { t capture-pane -p -t "$session"; }
-# Waits up to 10 s for the pane to match the extended regex $1.
-wait_for() {
-  for _ in $(seq 100); do
-    pane | LC_ALL=C grep -Eq "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 t new-session -d -s preview -x 100 -y 30 \
   "cd '$work' && LC_ALL=C.UTF-8 '$bindir/pcxconv' DEMO.PCX DEMO.PW c d; echo \$? > status; stty -a > modes; sleep 600" \

@@ -31,11 +31,11 @@ done
 status=$?
 [ "$status" = 0 ] || { say "--help: status $status"; fail=1; }
 [ -s err ] && { say "--help wrote on standard error: $(cat err)"; fail=1; }
-for word in ' C, Compress ' ' D, Display ' '--to-pcx ' '--to-png ' '--help ' '--version ' 'warning'; do
+for word in ' C, Compress ' ' D, Display ' '--to-pcx ' '--to-png ' '--raw ' '--help ' '--version ' 'warning'; do
   grep -qF -- "$word" help || { say "--help does not name '$word'"; fail=1; }
 done
 for doc in "$src/man/pcxconv.1" "$src/docs/pcxconv.md"; do
-  for word in --to-pcx --to-png --help --version 'pcxconv: warning: ' '128'; do
+  for word in --to-pcx --to-png --raw --help --version 'pcxconv: warning: ' '128'; do
     grep -qF -- "$word" "$doc" || grep -qF -- "${word//-/\\-}" "$doc" || { say "${doc##*/} does not name '$word'"; fail=1; }
   done
 done

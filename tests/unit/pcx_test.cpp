@@ -273,7 +273,7 @@ TEST_F(PcxTest, HeaderChecksAndFileSize) {
     EXPECT_LE(read(dir + "/missing.pcx", err), 0);
     EXPECT_EQ(err, "pcxconv: can't open " + dir + "/missing.pcx: No such file or directory\n");
     EXPECT_LE(read(dir, err), 0);
-    EXPECT_EQ(err, "pcxconv: can't read " + dir + ": Is a directory\n");
+    EXPECT_EQ(err, "pcxconv: can't open " + dir + ": it is a directory, not a regular file\n");
 }
 
 TEST_F(PcxTest, NamesAreFoundWithoutRegardToCase) {
