@@ -27,6 +27,7 @@
 #include "options.h"
 #include "origin.h"
 #include "outfile.h"
+#include "outputs.h"
 #include "profcheck.h"
 #include "profile.h"
 #include "scanner.h"
@@ -184,9 +185,10 @@ bool exit_registered = false;
 // Set once a listing that did not reach its file has been reported.
 bool listing_failure_reported = false;
 
-// The lock on the current directory, held from before the symbol file is
-// removed until the run's files are closed: runs that share the directory
-// (and so keldsym.sym) take turns.
+// The locks on the current directory and on every directory the run writes
+// into, held from before the symbol file is removed until the run's files
+// are closed: runs that share a directory (and so keldsym.sym, or an object
+// file, an image or a listing there) take turns.
 dos::DirLock dirlock;
 
 // The object file's place in the interrupt handler's list while pass 2
@@ -281,6 +283,85 @@ void run_options(int argc, char** argv) {
     if (options().check_profile) keld_exit(check_profile());
 }
 
+// What extend() finds a name to be when it stops the run.
+constexpr int NAME_BAD_EXTENSION = -1;
+constexpr int NAME_TOO_LONG = -2;
+
+// extend() without its stops: NAME_BAD_EXTENSION or NAME_TOO_LONG (the name
+// upper-cased, nothing appended) where extend() would stop the run.
+int name_kind(char* fn, const char* ext1, const char* ext2) {
+    for (char* p = fn; *p; ++p)
+        *p = static_cast<char>(ascii_upper(*p));
+    if (const char* dot = std::strchr(fn, '.')) {
+        if (std::strcmp(dot, ext2) == 0) return 1;
+        if (std::strcmp(dot, ext1) == 0) return 0;
+        return NAME_BAD_EXTENSION;
+    }
+    if (std::strlen(fn) > 124) return NAME_TOO_LONG;
+    std::strcat(fn, ext1);
+    return 0;
+}
+
+// The classic command line as getsw reads it.
+struct CommandLine {
+    bool list = false;
+    bool casesens = false;
+    char obj[132] = "";
+    std::vector<std::string> sources;  // upper case, with their extension
+};
+
+// Reads the command line into `cl`. Where it stops the run (a bad switch, a
+// bad name), `report` says why and ends the run; without `report` the
+// result is false.
+bool read_command_line(int argc, char** argv, CommandLine* cl, bool report) {
+    char arg[132];
+    for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
+        if (is_long_option(arg)) continue;
+        if (arg[0] == '-') {
+            int c = ascii_upper(arg[1]);
+            if (c == 'L')
+                cl->list = true;
+            else if (c == 'C')
+                cl->casesens = true;
+            else if (report)
+                usage();
+            else
+                return false;
+            continue;
+        }
+        int kind = report ? extend(arg, ".ASM", ".OBJ") : name_kind(arg, ".ASM", ".OBJ");
+        if (kind < 0) return false;
+        if (kind == 0) cl->sources.emplace_back(arg);
+        if (kind == 1 || cl->obj[0] == '\0') with_extension(cl->obj, arg, ".OBJ");
+    }
+    return true;
+}
+
+// Takes the locks of the directories the run writes into, then refuses,
+// before anything is written (not even keldsym.sym removed), a run whose
+// output would be one of its sources, its profile or another of its outputs:
+// "keld: OUTPUT is INPUT" on standard error, status 7. The names are those
+// that getsw will take; a command line that getsw will stop at gets its own
+// message there.
+void refuse_shared_files(int argc, char** argv) {
+    CommandLine cl;
+    bool valid = read_command_line(argc, argv, &cl, false);
+    outputs_name(SYMFILE, valid ? cl.obj : "", cl.list);
+    // Without a lock (a directory that cannot be opened) the run goes on as
+    // runs did before there was one.
+    dirlock.acquire_all(output_dirs());
+    if (!valid || !cl.obj[0]) return;
+    std::vector<RunFile> inputs;
+    for (const std::string& source : cl.sources)
+        inputs.push_back({source, "the source file " + source});
+    std::string profile = profile_path();
+    if (!profile.empty()) inputs.push_back({profile, "the profile " + profile});
+    std::string reason = outputs_clash(inputs);
+    if (reason.empty()) return;
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    keld_exit(EXIT_FATAL);
+}
+
 void run(int argc, char** argv) {
     run_options(argc, argv);
     char name[132];
@@ -293,9 +374,7 @@ void run(int argc, char** argv) {
                      "1970 to 9999; the current time is used\n",
                      name);
 
-    // Without the lock (a directory that cannot be opened) the run goes on
-    // as runs did before there was one.
-    dirlock.acquire(".");
+    refuse_shared_files(argc, argv);
     dos::remove(SYMFILE);
     load_profile();
     stdlst.attach(stdout);
@@ -340,7 +419,7 @@ void run(int argc, char** argv) {
         std::fputs("\a ! Error(s) detected\n", stderr);
         keld_exit(EXIT_ERRORS);
     }
-    genasc();
+    genasc(&object_written());
     write_deps(objfn);
     std::fputs("\n! No error detected", stderr);
     // The message has no line end of its own; on a terminal one is added so
@@ -397,6 +476,7 @@ void keld_reset() {
     options_reset();
     origin_reset();
     inputs_reset();
+    outputs_reset();
 }
 
 void usage() {
@@ -408,35 +488,22 @@ void usage() {
 }
 
 int extend(char* fn, const char* ext1, const char* ext2) {
-    for (char* p = fn; *p; ++p)
-        *p = static_cast<char>(ascii_upper(*p));
-    if (const char* dot = std::strchr(fn, '.')) {
-        if (std::strcmp(dot, ext2) == 0) return 1;
-        if (std::strcmp(dot, ext1) == 0) return 0;
+    int kind = name_kind(fn, ext1, ext2);
+    if (kind == NAME_BAD_EXTENSION) {
         puts2(fn, " ! Invalid extension");
         keld_exit(EXIT_FATAL);
     }
-    if (std::strlen(fn) > 124) error2(fn, " ! Filename Too Long");
-    std::strcat(fn, ext1);
-    return 0;
+    if (kind == NAME_TOO_LONG) error2(fn, " ! Filename Too Long");
+    return kind;
 }
 
 void getsw(int argc, char** argv) {
-    char arg[132];
-    for (int n = 1; getarg(n, arg, 128, argc, argv) != -1; ++n) {
-        if (is_long_option(arg)) continue;
-        if (arg[0] == '-') {
-            int c = ascii_upper(arg[1]);
-            if (c == 'L')
-                list = 1;
-            else if (c == 'C')
-                casesens = 1;
-            else
-                usage();
-            continue;
-        }
-        if (extend(arg, ".ASM", ".OBJ") == 1 || objfn[0] == '\0') with_extension(objfn, arg, ".OBJ");
-    }
+    CommandLine cl;
+    std::snprintf(cl.obj, sizeof cl.obj, "%s", objfn);
+    read_command_line(argc, argv, &cl, true);
+    if (cl.list) list = 1;
+    if (cl.casesens) casesens = 1;
+    std::snprintf(objfn, sizeof objfn, "%s", cl.obj);
 }
 
 void pass1(int argc, char** argv) {

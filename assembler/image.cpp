@@ -1,6 +1,8 @@
 // The binary image: the code bytes of the object file, as many as its header
 // says, copied into the .BIN file of the same name; the object file is
-// deleted afterwards. The image is written under a temporary name beside the
+// deleted afterwards. The object file must read back as what the run wrote
+// into it: a file that another run has emptied or rewritten in the meantime
+// gives no image. The image is written under a temporary name beside the
 // final one and takes that name only when it is complete, so no run leaves a
 // half-written image (which make would take for an up-to-date one).
 #include "image.h"
@@ -30,7 +32,7 @@ constexpr std::size_t CHUNK = 64 * 1024;
 
 }  // namespace
 
-void genasc() {
+void genasc(const Digest* written) {
     // Everything written so far reaches its file before the object file is
     // read back.
     symbols_flush();
@@ -52,11 +54,15 @@ void genasc() {
     // The header: its length byte L, then L bytes whose last four are the
     // image size N. A header cut short, or one too short to hold a size,
     // gives an empty image.
+    Digest read;
     std::int64_t size = 0;
     int hl = std::getc(in);
     if (hl != EOF) {
         unsigned char head[256];
+        head[0] = (unsigned char)hl;
+        read.add(head, 1);
         std::size_t got = std::fread(head, 1, (std::size_t)hl, in);
+        read.add(head, got);
         if (got == (std::size_t)hl && hl >= 4) size = getint(head + hl - 4);
     }
 
@@ -66,10 +72,18 @@ void genasc() {
         std::size_t want = size < (std::int64_t)CHUNK ? (std::size_t)size : CHUNK;
         std::size_t got = std::fread(chunk, 1, want, in);
         if (got == 0) break;
+        read.add(chunk, got);
         if (!dos::write_all(out, chunk, got)) fail("! File error on image file\n", in);
         size -= (std::int64_t)got;
     }
 
+    if (written) {
+        // The records after the code, to the end of the file, belong to what
+        // was written too.
+        for (std::size_t got; (got = std::fread(chunk, 1, CHUNK, in)) > 0;)
+            read.add(chunk, got);
+        if (std::ferror(in) || read != *written) fail("! File error on object file\n", in);
+    }
     std::fclose(in);
     if (!image.commit()) fail("! File error on image file\n", nullptr);
     dos::remove(tmpfn);

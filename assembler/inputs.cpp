@@ -9,6 +9,7 @@
 #include "options.h"
 #include "origin.h"
 #include "outfile.h"
+#include "outputs.h"
 #include "state.h"
 
 namespace {
@@ -96,9 +97,28 @@ dos::TextReader* open_source(const char* name) {
     return f;
 }
 
+namespace {
+
+// In pass 1, before the object file is made: an include file that the image,
+// --deps or --symbols would replace ends the run with "keld: OUTPUT is the
+// include file NAME" on standard error, status 7.
+bool refused(int fd, const char* label, const char* name) {
+    if (pass != 1) return false;
+    std::string reason = include_clash(fd, label, name);
+    if (reason.empty()) return false;
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    return true;
+}
+
+}  // namespace
+
 dos::TextReader* open_include(const char* name) {
     std::string path;
     dos::TextReader* f = open_searched(name, &path, open_text_as);
+    if (f && refused(f->fd(), "the include file", name)) {
+        delete f;
+        keld_exit(EXIT_FATAL);
+    }
     if (f && names_wanted()) {
         note_input(path);
         origin_enter_include(path);
@@ -110,6 +130,10 @@ std::FILE* open_binary_include(const char* name) {
     std::string path;
     std::FILE* f =
         open_searched(name, &path, [](const std::string& n, std::string* p) { return open_as(n, "rb", p); });
+    if (f && refused(fileno(f), "the binary include file", name)) {
+        std::fclose(f);
+        keld_exit(EXIT_FATAL);
+    }
     if (f && names_wanted()) note_input(path);
     return f;
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "digest.h"
 #include "dosfs.h"
 #include "listing.h"
 #include "state.h"
@@ -47,6 +48,7 @@ struct Held {
     // The outcome of the last two bytes of the previous write-out, for the
     // gates that reach back into it: [0] the last byte, [1] the one before.
     std::uint8_t prev_state[2] = {OK, OK};
+    Digest written;  // the bytes that reached the file, in order
 };
 Held held;
 
@@ -87,6 +89,7 @@ int write_out() {
             if (w < 0 && errno == EINTR) continue;
         }
         if (w > 0) {
+            held.written.add(buf + pos, (std::size_t)w);
             std::memset(state + pos, OK, (std::size_t)w);
             pos += (std::size_t)w;
             continue;
@@ -220,6 +223,8 @@ void putend(std::uint16_t address) {
 }
 
 int object_flush() { return write_out(); }
+
+const Digest& object_written() { return held.written; }
 
 void object_reset() {
     outrel_failed = 0;

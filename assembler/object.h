@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "digest.h"
+
 // The items that putrel writes, by their codes.
 enum ObjectItem {
     OBJ_BYTE = 0,       // a code byte: the low byte of the value
@@ -33,6 +35,10 @@ void putend(std::uint16_t address);
 
 // Writes out bytes still held for the object file; 0 when one failed.
 int object_flush();
+
+// The check of the bytes that have reached the object file so far: what
+// the image is made from when the file reads back as the same.
+const Digest& object_written();
 
 void object_reset();
 

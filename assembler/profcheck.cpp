@@ -30,6 +30,8 @@ void no_profile() {
 
 }  // namespace
 
+std::string profile_path() { return chosen(); }
+
 void load_profile() {
     std::string path = chosen();
     if (load_file(path.c_str()) >= 0) {

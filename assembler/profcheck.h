@@ -3,10 +3,16 @@
 #ifndef ASSEMBLER_PROFCHECK_H
 #define ASSEMBLER_PROFCHECK_H
 
+#include <string>
+
 // Loads the run's profile. Without --profile a missing INTER.PRO is silent
 // (no instruction is known); a --profile file that cannot be opened ends the
 // run with "! Can't open profile FILE", status 7.
 void load_profile();
+
+// The path of the profile the run will read (as load_profile() finds it),
+// "" when there is none.
+std::string profile_path();
 
 // --check-profile: loads the profile, writes "FILE:LINE: warning: REASON"
 // on stderr for every line it skipped, stopped at or that has no effect,

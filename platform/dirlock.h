@@ -4,8 +4,18 @@
 // The lock is flock() on a descriptor of the directory itself, so it leaves
 // no file behind, goes when the process ends however it ends, and is seen by
 // every program that locks the same directory in the same way.
+//
+// A run that writes into several directories holds the lock of each. They
+// are taken in one order that every run follows (by device and inode, each
+// directory once), so two runs that need some of the same directories never
+// wait for each other in a circle: the one that holds the first lock they
+// share gets the rest.
 #ifndef PLATFORM_DIRLOCK_H
 #define PLATFORM_DIRLOCK_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace dos {
 
@@ -21,14 +31,20 @@ public:
     // held then.
     bool acquire(const char* dir);
 
-    // Whether the lock is held.
-    bool held() const { return fd_ >= 0; }
+    // Waits until the locks of all the directories `dirs` that can be opened
+    // and locked are had, taken in the order of their devices and inodes, a
+    // directory named twice (under any name) locked once; the others are
+    // passed over. Gives up what was held before. Returns how many are held.
+    std::size_t acquire_all(const std::vector<std::string>& dirs);
 
-    // Gives the lock up, if it is held.
+    // Whether a lock is held.
+    bool held() const { return !fds_.empty(); }
+
+    // Gives the locks up, if any are held.
     void release();
 
 private:
-    int fd_ = -1;
+    std::vector<int> fds_;
 };
 
 }  // namespace dos

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "driver.h"
 #include "state.h"
 #include "encode.h"
@@ -350,6 +351,88 @@ TEST_F(ObjectTest, ImageFailures) {
     for (const auto& e : std::filesystem::directory_iterator("."))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"PROG.OBJ"});
+}
+
+// The image is made only from an object file that reads back as exactly
+// the bytes the writer put into it; one that another run has emptied or
+// rewritten since gives the object file's error, status 1, and no image.
+TEST_F(ObjectTest, ImageOnlyFromTheObjectFileAsWritten) {
+    const Bytes code{0x10, 0x20, 0x30, 0x40, 0x50};
+    const Bytes written = header("PROG", 5) + code + Bytes{0x00, 0x00};
+    struct Case {
+        const char* what;
+        Bytes replaced;  // the object file's bytes when the image is made; empty: as written
+        bool emptied;
+    };
+    const Case cases[] = {
+        {"as written", {}, false},
+        {"emptied", {}, true},
+        {"a code byte changed", header("PROG", 5) + Bytes{0x10, 0x20, 0x31, 0x40, 0x50, 0x00, 0x00}, false},
+        {"a trailer byte changed", header("PROG", 5) + code + Bytes{0x01, 0x00}, false},
+        {"cut after the code", header("PROG", 5) + code, false},
+        {"a byte appended", written + Bytes{0x00}, false},
+    };
+    for (const Case& c : cases) {
+        object_reset();
+        std::snprintf(objfn, sizeof objfn, "PROG.OBJ");
+        open_object("PROG.OBJ");
+        putname();
+        putrel(OBJ_SIZE, 5);
+        for (std::uint8_t b : code) putrel(OBJ_BYTE, b);
+        putend(0);
+        ASSERT_EQ(object_flush(), 1);
+        ::close(rel_handle);
+        rel_handle = -1;
+        ASSERT_EQ(file_bytes("PROG.OBJ"), written) << c.what;
+        if (c.emptied || !c.replaced.empty()) write_file("PROG.OBJ", c.replaced);
+        tmpfn[0] = '\0';
+        testing::internal::CaptureStderr();
+        int status = exit_status([] { genasc(&object_written()); });
+        std::string err = testing::internal::GetCapturedStderr();
+        bool intact = !c.emptied && c.replaced.empty();
+        EXPECT_EQ(status, intact ? -1 : EXIT_ERRORS) << c.what;
+        EXPECT_EQ(err, intact ? "" : "! File error on object file\n") << c.what;
+        EXPECT_EQ(std::filesystem::exists("PROG.BIN"), intact) << c.what;
+        if (intact) {
+            EXPECT_EQ(file_bytes("PROG.BIN"), code) << c.what;
+        }
+        std::filesystem::remove("PROG.BIN");
+        std::filesystem::remove("PROG.OBJ");
+    }
+}
+
+// The check of a byte stream does not depend on how the stream is cut.
+TEST(Digest, SameForEveryCutOfTheStream) {
+    Bytes bytes;
+    for (int i = 0; i < 50; ++i) bytes.push_back((std::uint8_t)(i * 37 + 1));
+    Digest whole;
+    whole.add(bytes.data(), bytes.size());
+    EXPECT_EQ(whole.length(), 50u);
+    for (std::size_t a = 0; a <= bytes.size(); ++a) {
+        for (std::size_t b = a; b <= bytes.size(); b += 3) {
+            Digest cut;
+            cut.add(bytes.data(), a);
+            cut.add(bytes.data() + a, b - a);
+            cut.add(bytes.data() + b, bytes.size() - b);
+            EXPECT_TRUE(cut == whole) << a << " " << b;
+        }
+    }
+    // Any other stream: one byte changed, one missing, one more, one zero
+    // byte more at the end.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        Bytes changed = bytes;
+        changed[i] ^= 0x01;
+        Digest other;
+        other.add(changed.data(), changed.size());
+        EXPECT_TRUE(other != whole) << i;
+    }
+    Digest shorter, longer;
+    shorter.add(bytes.data(), bytes.size() - 1);
+    Bytes more = bytes;
+    more.push_back(0);
+    longer.add(more.data(), more.size());
+    EXPECT_TRUE(shorter != whole);
+    EXPECT_TRUE(longer != whole);
 }
 
 }  // namespace

@@ -96,6 +96,34 @@ TEST(DirLock, ASecondHolderWaitsForTheFirst) {
     ::close(order[1]);
 }
 
+// Every directory a run writes into is locked once, whatever names lead to
+// it (locking a second descriptor of one directory would wait for ever); a
+// directory that cannot be opened is passed over.
+TEST(DirLock, AllTheDirectoriesEachOnce) {
+    testsupport::ScratchDir scratch("dirlock_test_");
+    ASSERT_TRUE(scratch.ok());
+    ASSERT_EQ(::mkdir("sub", 0777), 0);
+    ASSERT_EQ(::symlink("sub", "link"), 0);
+    {
+        dos::DirLock lock;
+        EXPECT_EQ(lock.acquire_all({".", "sub", "./sub", "link", "no-such-directory", "."}), 2u);
+        EXPECT_TRUE(lock.held());
+        EXPECT_FALSE(lockable("."));
+        EXPECT_FALSE(lockable("sub"));
+        lock.release();
+        EXPECT_FALSE(lock.held());
+        EXPECT_TRUE(lockable("."));
+        EXPECT_TRUE(lockable("sub"));
+        EXPECT_EQ(lock.acquire_all({"sub"}), 1u);
+        EXPECT_TRUE(lockable("."));
+        EXPECT_FALSE(lockable("sub"));
+    }
+    EXPECT_TRUE(lockable("sub"));
+    dos::DirLock none;
+    EXPECT_EQ(none.acquire_all({"no-such-directory"}), 0u);
+    EXPECT_FALSE(none.held());
+}
+
 TEST(InterruptCleanup, RemovesListedFilesAndTemporariesOnly) {
     testsupport::ScratchDir scratch("interrupt_test_");
     ASSERT_TRUE(scratch.ok());

@@ -1,0 +1,63 @@
+#include "fileid.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dosfs.h"
+
+namespace dos {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+FileId file_id(const std::string& name) {
+    FileId id;
+    std::string path = resolve(name);
+    if (path.empty()) return id;
+    struct stat sb;
+    if (::stat(path.c_str(), &sb) == 0) {
+        id.kind = FileId::FILE;
+        id.dev = sb.st_dev;
+        id.ino = sb.st_ino;
+        return id;
+    }
+    std::size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(dir.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        id.kind = FileId::NEW_IN_DIR;
+        id.dev = sb.st_dev;
+        id.ino = sb.st_ino;
+        id.rest = lower(slash == std::string::npos ? path : path.substr(slash + 1));
+        return id;
+    }
+    id.kind = FileId::NEW_PATH;
+    if (path[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    }
+    id.rest = lower(path);
+    return id;
+}
+
+FileId file_id(int fd) {
+    FileId id;
+    struct stat sb;
+    if (::fstat(fd, &sb) != 0) return id;
+    id.kind = FileId::FILE;
+    id.dev = sb.st_dev;
+    id.ino = sb.st_ino;
+    return id;
+}
+
+bool same_id(const FileId& a, const FileId& b) {
+    return a.kind != FileId::NONE && a.kind == b.kind && a.dev == b.dev && a.ino == b.ino && a.rest == b.rest;
+}
+
+}  // namespace dos
