@@ -2,6 +2,7 @@
 #include "diagnostics.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "gnuerr.h"
 
@@ -88,4 +89,14 @@ void puts2(const char* str1, const char* str2) {
     }
     stdlst.puts(str1);
     stdlst.puts(str2);
+    // A message for a listing file that does not reach it (the disk is
+    // full) is shown on standard error as well, on a line of its own, so
+    // that a run which cannot write its listing still tells why it stopped.
+    // (With --error-format=gnu it is there already.)
+    if (stdlst.stream() != stdout && !gnu_format() && !stdlst.flush()) {
+        std::fputs(str1, stderr);
+        std::fputs(str2, stderr);
+        std::size_t n = std::strlen(str2);
+        if (n == 0 || str2[n - 1] != '\n') std::fputc('\n', stderr);
+    }
 }

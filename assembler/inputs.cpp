@@ -67,15 +67,52 @@ dos::TextReader* open_text_as(const std::string& name, std::string* path) {
     return r;
 }
 
-// A name as make reads it in a rule: blanks and '#' escaped with a
-// backslash, '$' doubled.
-std::string for_make(const std::string& name) {
+// A name as GNU make reads it in a rule, as a target (before the colon)
+// or as a prerequisite. A backslash goes before each character that make
+// takes as a separator, a comment or a wildcard (blank, tab, ':', '#',
+// '[', ']', '*', '?'), and before a '%' in a target, where it would make a
+// pattern rule (in a prerequisite make reads it as it is, and a backslash
+// would stay in the name); the backslashes that stand before such a
+// character or at the end of the name are doubled, as make reads a run of
+// them there. '$' is doubled. '=', which no backslash hides from make (it
+// would read a variable assignment), is written as a function call that
+// gives it. A '~' at the start, a home directory to make, is written after
+// "./" (which make drops). A name that needs none of this is written as it
+// is.
+//
+// A target that holds a '%' keeps its wildcard characters as they are:
+// make reads an escaped one there through its glob, which takes the
+// backslash from the '%' too and makes the rule a pattern rule, while an
+// unescaped one names the file as long as no other file matches the glob.
+//
+// The names of a run hold no backslash (resolve() turns it into '/'). A
+// line feed or a ';', which only a command-line name or an --include-dir
+// can hold, cannot be written so that make reads it in a rule, and is
+// written as it is.
+std::string for_make(const std::string& name, bool target) {
     std::string out;
+    if (!name.empty() && name[0] == '~') out = "./";
+    const bool keep_wildcards = target && name.find('%') != std::string::npos;
+    std::size_t backslashes = 0;  // the run of them just written
     for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '#') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
+        if (c == '\\') {
+            ++backslashes;
+            out += c;
+            continue;
+        }
+        bool wildcard = c == '[' || c == ']' || c == '*' || c == '?';
+        bool quoted = c == ' ' || c == '\t' || c == ':' || c == '#' || (wildcard && !keep_wildcards) ||
+                      (c == '%' && target);
+        if (quoted) out.append(backslashes + 1, '\\');
+        backslashes = 0;
+        if (c == '$')
+            out += "$$";
+        else if (c == '=')
+            out += "$(if ,,=)";
+        else
+            out += c;
     }
+    out.append(backslashes, '\\');
     return out;
 }
 
@@ -141,12 +178,12 @@ std::FILE* open_binary_include(const char* name) {
 void write_deps(const char* image) {
     const std::string& file = options().deps;
     if (file.empty()) return;
-    std::string rule = for_make(dos::resolve(image)) + ":";
+    std::string rule = for_make(dos::resolve(image), true) + ":";
     for (const std::string& in : s.read)
-        rule += " " + for_make(in);
+        rule += " " + for_make(in, false);
     rule += "\n";
     for (const std::string& in : s.read)
-        rule += for_make(in) + ":\n";
+        rule += for_make(in, true) + ":\n";
     if (!dos::write_whole_file(file.c_str(), rule)) {
         dos::remove(image);
         cannot_write(file.c_str());

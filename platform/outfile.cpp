@@ -89,6 +89,48 @@ std::string dir_of(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
+// Follows *path while it names a symbolic link, to the path that the link
+// leads to (a relative target from the link's directory); the last one
+// names a file of another kind, or nothing. False, with errno set, when a
+// link cannot be read, or after as many links as the kernel follows in one
+// path (ELOOP). No absolute path is made, so a directory whose full path is
+// longer than PATH_MAX does not stop it.
+bool follow_links(std::string* path) {
+    constexpr int MAX_LINKS = 40;
+    for (int links = 0;; ++links) {
+        struct stat sb;
+        if (::lstat(path->c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return true;
+        if (links == MAX_LINKS) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string target(sb.st_size > 0 ? static_cast<std::size_t>(sb.st_size) + 1 : PATH_MAX, '\0');
+        ssize_t n = ::readlink(path->c_str(), &target[0], target.size());
+        if (n < 0) return false;
+        if (n == 0 || static_cast<std::size_t>(n) >= target.size()) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        *path = target[0] == '/' ? target : dir_of(*path) + target;
+    }
+}
+
+// The mkstemp() pattern of the temporary file of `path`: in its directory,
+// a '.', its base name and ".XXXXXX", with the base name cut so that the
+// whole name stays within the longest name that the directory takes.
+std::string temp_pattern(const std::string& path) {
+    std::string dir = dir_of(path);
+    long name_max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    const std::size_t extra = std::strlen("..XXXXXX");
+    std::string base = base_name(path.c_str());
+    std::size_t room =
+        static_cast<std::size_t>(name_max) > extra ? static_cast<std::size_t>(name_max) - extra : 0;
+    if (base.size() > room) base.resize(room);
+    return dir + "." + base + ".XXXXXX";
+}
+
 // The permissions a new file gets: 0666 less the umask.
 mode_t new_file_mode() {
     mode_t mask = ::umask(0);
@@ -148,35 +190,53 @@ int OutFile::open(const char* final_name) {
         errno = ENOENT;
         return -1;
     }
-    // A symbolic link is replaced by what it points to, not by a file of its
-    // own, so the file the user named is the one written.
-    struct stat sb;
-    if (::lstat(final_.c_str(), &sb) == 0 && S_ISLNK(sb.st_mode)) {
-        if (char* real = ::realpath(final_.c_str(), nullptr)) {
-            final_ = real;
-            std::free(real);
-        }
-    }
     mode_t mode = new_file_mode();
-    if (::stat(final_.c_str(), &sb) == 0) {
-        if (S_ISDIR(sb.st_mode)) {
-            errno = EISDIR;
+    struct stat sb;
+    bool exists = ::stat(final_.c_str(), &sb) == 0;
+    int stat_error = errno;
+    if (exists && S_ISDIR(sb.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    // A rename would put a regular file in place of the device.
+    if (exists && !S_ISREG(sb.st_mode)) return open_direct();
+    // A symbolic link is written through, not replaced by a file of its
+    // own: the file it leads to is the one replaced, or created when there
+    // is none (a dangling link), so the file the user named is the one
+    // written.
+    struct stat lb;
+    if (::lstat(final_.c_str(), &lb) == 0 && S_ISLNK(lb.st_mode)) {
+        if (!exists && stat_error != ENOENT) {
+            errno = stat_error;  // a loop of links, a path too long: as open() fails
             return -1;
         }
-        // A rename would put a regular file in place of the device.
-        if (!S_ISREG(sb.st_mode)) return open_direct();
+        std::string target = final_;
+        if (!follow_links(&target)) return -1;
+        struct stat tb;
+        // A link whose text does not lead to its file (one of /proc's) is
+        // written in place.
+        if (exists && (::stat(target.c_str(), &tb) != 0 || tb.st_dev != sb.st_dev || tb.st_ino != sb.st_ino))
+            return open_direct();
+        final_ = target;
+    }
+    if (exists) {
+        // A rename would replace a file that the user may not write (the
+        // directory's permissions are all it asks for): refused as opening
+        // the file to write it is refused.
+        if (::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0) return -1;
         mode = sb.st_mode & 07777;
     }
 
-    const char* base = base_name(final_.c_str());
-    std::string pattern = dir_of(final_) + "." + base + ".XXXXXX";
+    std::string pattern = temp_pattern(final_);
     std::string buf = pattern;
     SignalsHeld held;
     int fd = ::mkstemp(&buf[0]);
-    // A directory where no new file may be created can still hold a file
-    // that may be written: that one is written in place.
-    if (fd < 0 && errno == EACCES && ::access(final_.c_str(), W_OK) == 0) return open_direct();
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // A directory where no new file may be created can still hold a
+        // file that may be written: that one is written in place.
+        if (errno == EACCES && exists) return open_direct();
+        return -1;
+    }
     int slot = claim_slot(buf);
     if (slot < 0) {
         ::close(fd);

@@ -30,3 +30,13 @@ check() {
     fail=1
   fi
 }
+# The script ./keld-logged: keld, noting the sources of each run (its
+# arguments that are no options) in built.log, for tests that run it from make.
+keld_logged() {
+  cat > keld-logged <<EOF2
+#!/bin/sh
+for a; do case \$a in -*) ;; *) echo "\$a" >> built.log ;; esac; done
+exec "$keld" "\$@"
+EOF2
+  chmod +x keld-logged
+}

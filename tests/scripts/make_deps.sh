@@ -10,13 +10,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 command -v make > /dev/null || { echo "make not found: skipped"; exit 77; }
 
-# keld, noting the images it builds in built.log.
-cat > keld-logged <<EOF2
-#!/bin/sh
-for a; do case \$a in -*) ;; *) echo "\$a" >> built.log ;; esac; done
-exec "$keld" "\$@"
-EOF2
-chmod +x keld-logged
+keld_logged
 
 printf 'NOP 00 01 00 \nMVI_A 3E 02 01 \n' > INTER.PRO
 mkdir inc

@@ -90,16 +90,39 @@ expect_absent A.BIN "listing"
 [ -e A.OBJ ] || { say "listing: the object file should stay"; fail=1; }
 
 # The same with a fatal stop in pass 2 (the symbol file is full when the
-# records of pass 2 go to it): its message was meant for the listing, so the
-# loss is reported on standard error; the status stays 7.
+# records of pass 2 go to it): its message was meant for the listing, which
+# does not get it, so the message is shown on standard error too (on a line
+# of its own), and the loss is reported there; the status stays 7.
 : > A.ASM
 for ((i = 0; i < 20; i++)); do printf 'L%d:\tNOP\t; a label, with a comment for the listing\n' $i >> A.ASM; done
 for ((i = 0; i < 10; i++)); do printf '\tDW X%d#\t; an external reference, a record of pass 2\n' $i >> A.ASM; done
 printf '\tEND\n' >> A.ASM
 keld_run 1 -L A
 expect_status $? 7 "listing, fatal stop"
-printf '%s! Write Error in Listing File A.LST\n' "$banner" > want
+printf '%s! Symbol Table Full\n! Write Error in Listing File A.LST\n' "$banner" > want
 check err want "listing, fatal stop: standard error"
+
+# A listing that is a link to /dev/full, and a source without END: the
+# fatal message goes to the listing, which refuses it, so it is shown on
+# standard error as well. With a listing that takes it, it is only there.
+printf '\tNOP\n' > A.ASM
+for listing in full file; do
+  rm -f A.OBJ A.LST keldsym.sym
+  [ $listing = full ] && ln -s /dev/full A.LST
+  env -i SOURCE_DATE_EPOCH=920617449 PATH=/usr/bin:/bin "$keld" -L A > out 2> err
+  expect_status $? 7 "missing END, listing $listing"
+  if [ $listing = full ]; then
+    printf '%s! Missing END in source file\n! Write Error in Listing File A.LST\n' "$banner" > want
+  else
+    printf '%s' "$banner" > want
+    case "$(cat A.LST)" in
+      *'! Missing END in source file') ;;
+      *) say "missing END, listing file: the listing does not end with the message"; fail=1 ;;
+    esac
+  fi
+  check err want "missing END, listing $listing: standard error"
+done
+rm -f A.LST
 
 # --- 4. The symbol file: 40 labels are 1560 bytes of records, beyond 1 KiB.
 # Pass 1's records go to the file when pass 2 begins; the append fails: "!

@@ -8,7 +8,9 @@
 
 #include <dirent.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -308,6 +310,146 @@ TEST_F(PlatformTest, OutFileWritesFifosAndDevicesInPlace) {
     full.discard();
     ASSERT_EQ(stat("/dev/full", &sb), 0);
     EXPECT_TRUE(S_ISCHR(sb.st_mode));
+}
+
+// Writes `text` as the whole of `name` through an OutFile: 0, or the errno
+// of the step that failed.
+int write_through(const char* name, const std::string& text) {
+    dos::OutFile out;
+    errno = 0;
+    if (out.open(name) < 0) return errno;
+    if (!dos::write_all(out.fd(), text.data(), text.size())) return errno;
+    return out.commit() ? 0 : errno;
+}
+
+bool is_link(const char* path) {
+    struct stat sb;
+    return lstat(path, &sb) == 0 && S_ISLNK(sb.st_mode);
+}
+
+// The temporary name stays within the longest name a directory takes, also
+// for a final name of 248 to 255 bytes, whose '.', six characters and two
+// dots would not fit.
+TEST_F(PlatformTest, OutFileTemporaryNameFitsTheDirectory) {
+    long name_max = pathconf(".", _PC_NAME_MAX);
+    ASSERT_GT(name_max, 16);
+    for (long len : {name_max - 8, name_max - 7, name_max - 3, name_max}) {
+        SCOPED_TRACE(len);
+        std::string name(static_cast<std::size_t>(len), 'n');
+        dos::OutFile out;
+        int fd = out.open(name.c_str());
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_LE(static_cast<long>(std::strlen(dos::base_name(out.temp_path().c_str()))), name_max);
+        ASSERT_EQ(::write(fd, "long", 4), 4);
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(read(name), "long");
+        EXPECT_EQ(listing_of_dot(), name + " ");
+        ASSERT_EQ(unlink(name.c_str()), 0);
+    }
+}
+
+// A link is written through, never replaced by a file: a dangling one (or a
+// chain of them) gets the file it names created, beside which the
+// temporary file is made; a loop of links is refused as open() refuses it.
+TEST_F(PlatformTest, OutFileWritesThroughSymbolicLinks) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(symlink("sub/new.bin", "new.lnk"), 0);
+    {
+        dos::OutFile out;
+        ASSERT_GE(out.open("NEW.LNK"), 0);
+        EXPECT_EQ(out.temp_path().compare(0, 4, "sub/"), 0) << out.temp_path();
+        EXPECT_EQ(out.final_path(), "sub/new.bin");
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_TRUE(is_link("new.lnk"));
+    EXPECT_EQ(read("sub/new.bin"), "");
+    ASSERT_EQ(symlink("b.lnk", "a.lnk"), 0);
+    ASSERT_EQ(symlink("sub/../t.bin", "b.lnk"), 0);
+    EXPECT_EQ(write_through("a.lnk", "chain"), 0);
+    EXPECT_EQ(read("t.bin"), "chain");
+    EXPECT_EQ(write_through("a.lnk", "again"), 0);  // now to an existing file
+    EXPECT_EQ(read("t.bin"), "again");
+    EXPECT_TRUE(is_link("a.lnk") && is_link("b.lnk"));
+    ASSERT_EQ(symlink("loop2", "loop1"), 0);
+    ASSERT_EQ(symlink("loop1", "loop2"), 0);
+    EXPECT_EQ(write_through("loop1", "x"), ELOOP);
+    EXPECT_TRUE(is_link("loop1") && is_link("loop2"));
+    EXPECT_EQ(listing_of_dot(), "a.lnk b.lnk loop1 loop2 new.lnk sub t.bin ");
+}
+
+// In a directory whose full path is longer than PATH_MAX (which no absolute
+// path can name), a link to a file is still written through.
+TEST_F(PlatformTest, OutFileWritesThroughALinkDeeperThanPathMax) {
+    const std::string level(200, 'd');
+    int depth = 0;
+    for (; depth * (level.size() + 1) <= PATH_MAX + level.size(); ++depth) {
+        ASSERT_EQ(mkdir(level.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(level.c_str()), 0);
+    }
+    write("t.bin", "old");
+    ASSERT_EQ(symlink("t.bin", "l.bin"), 0);
+    EXPECT_EQ(write_through("l.bin", "new"), 0);
+    EXPECT_TRUE(is_link("l.bin"));
+    EXPECT_EQ(read("t.bin"), "new");
+    // Taken down level by level: no path names the deepest one.
+    unlink("t.bin");
+    unlink("l.bin");
+    for (; depth > 0; --depth) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(level.c_str()), 0);
+    }
+}
+
+// Permission checks as a user whom permissions stop: as root, the test runs
+// as nobody (the scratch directory opened to everyone), and gets its
+// identity back when it ends.
+class AsUser {
+public:
+    AsUser() {
+        if (geteuid() != 0) {
+            ok_ = true;
+            return;
+        }
+        if (chmod(".", 0777) != 0) return;
+        ok_ = setegid(65534) == 0 && seteuid(65534) == 0;
+        dropped_ = true;
+    }
+    ~AsUser() {
+        if (!dropped_) return;
+        if (seteuid(0) != 0 || setegid(0) != 0) ADD_FAILURE() << "identity not restored";
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    bool dropped_ = false;
+};
+
+// A file the user may not write is refused (EACCES), as opening it would be,
+// not replaced by a rename; a new file in a directory where none may be
+// created gets the reason EACCES; an existing file there that may be written
+// is written in place.
+TEST_F(PlatformTest, OutFileRefusesWhatTheUserMayNotWrite) {
+    write("ro.bin", "kept");
+    ASSERT_EQ(chmod("ro.bin", 0444), 0);
+    ASSERT_EQ(mkdir("rodir", 0755), 0);
+    write("rodir/old.pat", "old");
+    ASSERT_EQ(chmod("rodir/old.pat", 0666), 0);
+    ASSERT_EQ(chmod("rodir", 0555), 0);
+    {
+        AsUser user;
+        if (!user.ok()) GTEST_SKIP() << "no user whom permissions stop";
+        EXPECT_EQ(write_through("RO.BIN", "new"), EACCES);
+        EXPECT_EQ(write_through("rodir/NEW.PAT", "new"), EACCES);
+        EXPECT_EQ(write_through("rodir/OLD.PAT", "new"), 0);
+    }
+    EXPECT_EQ(read("ro.bin"), "kept");
+    EXPECT_EQ(read("rodir/old.pat"), "new");
+    EXPECT_EQ(listing_of_dot(), "ro.bin rodir ");
+    struct stat sb;
+    ASSERT_EQ(stat("ro.bin", &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0444u);
+    chmod("rodir", 0755);
 }
 
 // The interrupt handler goes where a signal would end the program, not where
