@@ -18,7 +18,9 @@
 //     refused, or gives a PCX picture that reads back as the pattern the
 //     file holds; a 9600-byte pattern of the input gives a PCX picture that
 //     reads back as itself (when within 16384 bytes) and a PNG picture.
-// Nothing is shown on a terminal and no key is waited for.
+// Nothing is shown on a terminal and no key is waited for. The temporary
+// directory is removed when the process exits.
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +154,15 @@ int run(std::vector<std::string> args) {
 
 std::string dir;
 
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    ::remove(path);
+    return 0;
+}
+
+void remove_dir() {
+    if (!dir.empty()) nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -168,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char tmpl[] = "/tmp/pcxfuzzXXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
         dir = tmpl;
+        std::atexit(remove_dir);
         if (chdir(dir.c_str()) != 0) std::abort();
     }
     write_file("IN.PCX", data, size);
