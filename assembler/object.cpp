@@ -20,6 +20,7 @@
 
 #include "dosfs.h"
 #include "listing.h"
+#include "options.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -211,7 +212,9 @@ void putexs() {
         if (flags & SYM_EXTERNAL) putex(cp, OBJ_EXTERNAL);
         if (flags & SYM_ENTRY) putex(cp, OBJ_ENTRY);
     }
-    stdlst.puts("\n");
+    // The line feed after the symbol table, which a quiet run leaves out of
+    // the console.
+    if (list || !options().quiet) stdlst.puts("\n");
 }
 
 void putend(std::uint16_t address) {
