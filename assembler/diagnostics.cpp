@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gnuerr.h"
+#include "options.h"
 
 namespace {
 
@@ -16,7 +17,19 @@ const char* const MESSAGES[] = {
     "! Bad parameter  ",        "! Range Error  ",    "! Phase Error  ",
 };
 
+// The name given with each error of the line, by the index of its bit
+// (ERR_NUMBER is index 0); valid while the bit is set in `lerr`.
+std::string subjects[sizeof MESSAGES / sizeof MESSAGES[0]];
+
+// Sets the error `bit` with `name`, which is kept when the line has no such
+// error yet.
+void name_error(int bit, const std::string& name) {
+    if (!(lerr & bit)) subjects[__builtin_ctz(static_cast<unsigned>(bit)) - 1] = name;
+    lerr |= bit;
+}
+
 void (*console_flush)() = nullptr;
+void (*operation_note)(const std::string&) = nullptr;
 
 void flush_console() {
     if (console_flush) console_flush();
@@ -31,14 +44,21 @@ void keld_exit(int status) {
     throw KeldExit{status};
 }
 
+void set_operation_note(void (*note)(const std::string& word)) { operation_note = note; }
+
 void numerr() { lerr |= ERR_NUMBER; }
 void experr() { lerr |= ERR_EXPRESSION; }
-void laberr() { lerr |= ERR_LABEL; }
-void oprerr() { lerr |= ERR_OPERATION; }
-void rederr() { lerr |= ERR_REDEFINED; }
-void symerr() { lerr |= ERR_SYMBOL; }
+void laberr() { name_error(ERR_LABEL, std::string()); }
+void oprerr() { name_error(ERR_OPERATION, std::string()); }
+void rederr() { name_error(ERR_REDEFINED, std::string()); }
+void symerr() { name_error(ERR_SYMBOL, std::string()); }
 void relerr() { lerr |= ERR_RELOCATION; }
-void underr() { lerr |= ERR_UNDEFINED; }
+void underr() { name_error(ERR_UNDEFINED, std::string()); }
+void laberr(const std::string& name) { name_error(ERR_LABEL, name); }
+void oprerr(const std::string& word) { name_error(ERR_OPERATION, word); }
+void rederr(const std::string& name) { name_error(ERR_REDEFINED, name); }
+void symerr(const std::string& name) { name_error(ERR_SYMBOL, name); }
+void underr(const std::string& name) { name_error(ERR_UNDEFINED, name); }
 void parerr() { lerr |= ERR_PARAMETER; }
 void rngerr() { lerr |= ERR_RANGE; }
 void phserr() { lerr |= ERR_PHASE; }
@@ -52,16 +72,20 @@ void gripe() {
     bool report = list || !gnu;
     if (report && !list) stdlst.printf("%s(%d): ", srcfn, static_cast<int>(lin));
     int bit = ERR_NUMBER;
-    for (const char* msg : MESSAGES) {
-        if (lerr & bit) {
-            if (report) stdlst.puts(msg);
-            if (gnu) gnu_error(msg);
-        }
-        bit <<= 1;
+    for (std::size_t i = 0; i < sizeof MESSAGES / sizeof MESSAGES[0]; ++i, bit <<= 1) {
+        if (!(lerr & bit)) continue;
+        if (report) stdlst.puts(MESSAGES[i]);
+        if (gnu) gnu_error(MESSAGES[i], subjects[i], line);
     }
     if (report && !list) stdlst.printf("-> %s", line);
     if (report) stdlst.puts("\r\n");
+    // A quiet run writes each report to the console at once, in one piece:
+    // parallel runs (make -j) then never split one another's lines, and the
+    // summary on stderr comes after the reports.
+    if (report && options().quiet && stdlst.stream() == stdout) stdlst.flush();
     err = 1;
+    if ((lerr & ERR_OPERATION) && operation_note)
+        operation_note(subjects[__builtin_ctz(static_cast<unsigned>(ERR_OPERATION)) - 1]);
 }
 
 void error(const char* str) {
@@ -89,6 +113,8 @@ void puts2(const char* str1, const char* str2) {
     }
     stdlst.puts(str1);
     stdlst.puts(str2);
+    const std::size_t n = std::strlen(str2);
+    const bool ends_line = n > 0 && str2[n - 1] == '\n';
     // A message for a listing file that does not reach it (the disk is
     // full) is shown on standard error as well, on a line of its own, so
     // that a run which cannot write its listing still tells why it stopped.
@@ -96,7 +122,9 @@ void puts2(const char* str1, const char* str2) {
     if (stdlst.stream() != stdout && !gnu_format() && !stdlst.flush()) {
         std::fputs(str1, stderr);
         std::fputs(str2, stderr);
-        std::size_t n = std::strlen(str2);
-        if (n == 0 || str2[n - 1] != '\n') std::fputc('\n', stderr);
+        if (!ends_line) std::fputc('\n', stderr);
     }
+    // A quiet run ends its console messages with a line feed, so that runs
+    // that share a terminal never continue one another's lines.
+    if (options().quiet && stdlst.stream() == stdout && !ends_line) stdlst.puts("\n");
 }

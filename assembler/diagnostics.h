@@ -3,6 +3,8 @@
 #ifndef ASSEMBLER_DIAGNOSTICS_H
 #define ASSEMBLER_DIAGNOSTICS_H
 
+#include <string>
+
 #include "state.h"
 
 // Exit statuses of the assembler.
@@ -50,6 +52,20 @@ void underr();  // ERR_UNDEFINED
 void parerr();  // ERR_PARAMETER
 void rngerr();  // ERR_RANGE
 void phserr();  // ERR_PHASE: pass 2 placed a label, or ended, elsewhere than pass 1
+
+// The setters of the errors about one name, with the name (or, for Bad
+// Operation, the word that is no operation), which --error-format=gnu shows:
+// "Undefined Symbol 'H'". A line keeps the name given with the first error
+// of each kind.
+void laberr(const std::string& name);
+void oprerr(const std::string& word);
+void rederr(const std::string& name);
+void symerr(const std::string& name);
+void underr(const std::string& name);
+
+// The function that gripe calls after reporting a line with Bad Operation,
+// with the line's word; none by default.
+void set_operation_note(void (*note)(const std::string& word));
 
 // Prints the line's errors (pass 2 only) and sets `err`.
 void gripe();

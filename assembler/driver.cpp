@@ -179,6 +179,26 @@ void write_progress() {
 
 const char USAGE[] = "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
 
+// The command-line argument that getsw() hands to extend(), as typed
+// (extend() upper-cases its copy), for the note of an invalid extension.
+std::string typed_name;
+
+// After " ! Invalid extension" for `fn`: when its first '.' is in a
+// directory part, how to name the file instead.
+void extension_note(const char* fn) {
+    const char* dot = std::strchr(fn, '.');
+    const char* sep = std::strrchr(fn, '/');
+    if (const char* back = std::strrchr(fn, '\\')) sep = sep && sep > back ? sep : back;
+    if (!dot || !sep || dot > sep) return;
+    std::string name = typed_name.size() == std::strlen(fn) ? typed_name : std::string(fn);
+    std::size_t cut = static_cast<std::size_t>(sep - fn) + 1;
+    stdlst.flush();
+    std::fprintf(stderr,
+                 "keld: note: the extension is taken from the first '.' of the whole name; run keld in the "
+                 "file's directory (cd %s && keld %s)\n",
+                 name.substr(0, cut).c_str(), name.substr(cut).c_str());
+}
+
 // Set once exit_clear() is to run at the end of the run.
 bool exit_registered = false;
 
@@ -329,6 +349,7 @@ bool read_command_line(int argc, char** argv, CommandLine* cl, bool report) {
                 return false;
             continue;
         }
+        if (report) typed_name = arg;
         int kind = report ? extend(arg, ".ASM", ".OBJ") : name_kind(arg, ".ASM", ".OBJ");
         if (kind < 0) return false;
         if (kind == 0) cl->sources.emplace_back(arg);
@@ -366,8 +387,13 @@ void run(int argc, char** argv) {
     run_options(argc, argv);
     char name[132];
     program_name(argc > 0 ? argv[0] : nullptr, name, sizeof name);
-    std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
-    std::fputs("Version 1.03b\n", stderr);
+    // --quiet: a run that succeeds writes nothing, one that fails only its
+    // errors and its summary.
+    const bool quiet = options().quiet;
+    if (!quiet) {
+        std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
+        std::fputs("Version 1.03b\n", stderr);
+    }
     if (dos::source_date_epoch() == dos::EpochSetting::invalid)
         std::fprintf(stderr,
                      "%s: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds in the years "
@@ -421,6 +447,7 @@ void run(int argc, char** argv) {
     }
     genasc(&object_written());
     write_deps(objfn);
+    if (quiet) return;
     std::fputs("\n! No error detected", stderr);
     // The message has no line end of its own; on a terminal one is added so
     // that the shell's prompt starts on a line of its own. Written to a file
@@ -464,10 +491,12 @@ void keld_reset() {
     state_reset();
     exit_registered = false;
     listing_failure_reported = false;
+    typed_name.clear();
     pass1_end = 0;
     last_source = false;
     scanner_reset();
     profile_reset();
+    set_operation_note(nullptr);
     symbols_reset();
     statements_reset();
     object_reset();
@@ -484,6 +513,8 @@ void usage() {
     // diagnostic of a source line.
     progress_flush();
     stdlst.puts(USAGE);
+    stdlst.flush();
+    std::fputs("keld: see keld --help for the long options\n", stderr);
     keld_exit(EXIT_FATAL);
 }
 
@@ -491,6 +522,7 @@ int extend(char* fn, const char* ext1, const char* ext2) {
     int kind = name_kind(fn, ext1, ext2);
     if (kind == NAME_BAD_EXTENSION) {
         puts2(fn, " ! Invalid extension");
+        extension_note(fn);
         keld_exit(EXIT_FATAL);
     }
     if (kind == NAME_TOO_LONG) error2(fn, " ! Filename Too Long");
@@ -519,7 +551,8 @@ void pass2(int argc, char** argv) {
     object_slot = dos::remove_on_interrupt(dos::resolve(objfn).c_str());
     rel_handle = dos::create(objfn);
     if (rel_handle < 0) {
-        std::fputs("Can't open object file", stderr);
+        // Quiet runs end every message with a line feed.
+        std::fputs(options().quiet ? "Can't open object file\n" : "Can't open object file", stderr);
         keld_exit(EXIT_ERRORS);
     }
     putname();
@@ -596,7 +629,7 @@ void process_line() {
             // A definition cannot start inside a replay: its recording would
             // share the free space that holds the running replay's parameters.
             if (expmode) {
-                symerr();
+                symerr(stsym_name());
             } else {
                 defmode = 1;
                 if (pass == 1)

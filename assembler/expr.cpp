@@ -252,7 +252,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
                 *v = 0;  // an external reference
             } else {
                 *v = lbl_value;
-                if (gotxr) rederr();  // defined here, yet written as external
+                if (gotxr) rederr(stsym_name());  // defined here, yet written as external
             }
             // A SET or EQU name read in pass 2 before its definition there
             // holds pass 1's value: its definition checks that it stays.
@@ -264,7 +264,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
             stupdate(addsym(), 0, SYM_EXTERNAL);
             *t = SYM_EXTERNAL;
         } else {
-            underr();
+            underr(stsym_name());
         }
         return 1;
     }

@@ -23,26 +23,45 @@ std::string text_of(const char* msg) {
     return t;
 }
 
-// One diagnostic of `kind` at the current line, then the note of the macro
-// call when the line is replayed.
-void diagnose(const char* kind, const std::string& text) {
+// The text of `line` without its line end and the blanks around it.
+std::string line_text(const char* line) {
+    std::string t = line;
+    const char* trim = " \t\r\n";
+    std::size_t b = t.find_first_not_of(trim);
+    if (b == std::string::npos) return std::string();
+    return t.substr(b, t.find_last_not_of(trim) + 1 - b);
+}
+
+// One diagnostic of `kind` at the current line, then for a replayed line
+// the note of its text as expanded (when `expanded` is given) and the note
+// of the macro call.
+void diagnose(const char* kind, const std::string& text, const char* expanded = nullptr) {
     Origin at;
-    if (origin_current(&at))
+    bool placed = origin_current(&at);
+    if (placed)
         std::fprintf(stderr, "%s:%ld: %s: %s\n", at.file.c_str(), at.line, kind, text.c_str());
     else
         std::fprintf(stderr, "%s: %s\n", kind, text.c_str());
     Origin call;
     std::string name;
-    if (origin_expansion(&call, &name))
+    if (origin_expansion(&call, &name)) {
+        if (expanded && placed)
+            std::fprintf(stderr, "%s:%ld: note: expanded: %s\n", at.file.c_str(), at.line,
+                         line_text(expanded).c_str());
         std::fprintf(stderr, "%s:%ld: note: in expansion of macro %s\n", call.file.c_str(), call.line,
                      name.c_str());
+    }
 }
 
 }  // namespace
 
 bool gnu_format() { return options().gnu_errors; }
 
-void gnu_error(const char* msg) { diagnose("error", text_of(msg)); }
+void gnu_error(const char* msg, const std::string& subject, const char* line) {
+    std::string text = text_of(msg);
+    if (!subject.empty()) text += " '" + subject + "'";
+    diagnose("error", text, line);
+}
 
 void gnu_fatal(const char* msg, const char* name) {
     std::string text = text_of(msg);

@@ -17,6 +17,7 @@
 #include "encode.h"
 #include "gnuerr.h"
 #include "inputs.h"
+#include "options.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -106,7 +107,7 @@ void dobininc() {
     long count = 0;
     for (int c; count < length && (c = std::getc(f)) != EOF;) {
         ++count;
-        if (count % 1000 == 0) {
+        if (count % 1000 == 0 && !options().quiet) {
             std::fprintf(stderr, "compiling %12s, Pass:%1d line:%5d", srcfn, pass, static_cast<int>(lin));
             std::fprintf(stderr, " incl: %12.12s (%ld)\r", inc_fn, count);
         }

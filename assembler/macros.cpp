@@ -129,7 +129,7 @@ int macop() {
 
 int macname() {
     if (gotnam && !badsym) return 1;
-    symerr();
+    symerr(stsym_name());
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "digest.h"
 #include "dosfs.h"
 #include "listing.h"
+#include "options.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -214,7 +215,9 @@ void putexs() {
         if (flags & SYM_EXTERNAL) putex(cp, OBJ_EXTERNAL);
         if (flags & SYM_ENTRY) putex(cp, OBJ_ENTRY);
     }
-    stdlst.puts("\n");
+    // The line feed after the symbol table, which a quiet run leaves out of
+    // the console.
+    if (list || !options().quiet) stdlst.puts("\n");
 }
 
 void putend(std::uint16_t address) {

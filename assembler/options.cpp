@@ -14,7 +14,7 @@ const char HELP[] =
     "  -L                  write a listing file (object name with .LST)\n"
     "  --help              write this help and exit\n"
     "  --version           write the version and exit\n"
-    "  --quiet             write no progress line\n"
+    "  --quiet             write nothing but the errors and the summary of a failed run\n"
     "  --error-format=gnu  line errors on stderr as FILE:LINE: error: TEXT\n"
     "  --deps=FILE         write a make rule of the files the run read to FILE\n"
     "  --include-dir=DIR   look for INCLUDE and BINCLUDE files in DIR too\n"

@@ -12,7 +12,7 @@
 // The values the long options give a run. Filled once by options_parse(),
 // read by the modules that carry out each option; nothing else writes them.
 struct Options {
-    bool quiet = false;                     // --quiet: no progress line
+    bool quiet = false;                     // --quiet: only a failed run writes, its errors
     bool gnu_errors = false;                // --error-format=gnu
     bool check_profile = false;             // --check-profile: check the profile only
     std::string deps;                       // --deps=FILE, empty when not given

@@ -112,6 +112,16 @@ const char* const ORDINAL[] = {"first", "second", "third", "fourth"};
 
 std::vector<ProfileIssue> issues;  // what the last load skipped or stopped at
 
+// Where the last load stopped, and the entries of the lines it did not load
+// (with the line that stopped it, when that line has its mnemonic), which
+// name instructions a source may expect.
+ProfileStop stop;
+struct Unloaded {
+    std::string mnemonic;
+    long line;
+};
+std::vector<Unloaded> unloaded;
+
 // Steps 1 to 4 of a line part of `got` bytes: the last character dropped,
 // upper case, the comment and the leading spaces removed. The text left, or
 // nullptr when nothing is left.
@@ -138,6 +148,7 @@ struct PartOf {
     long line = 0;
     bool at_line_start = true;
     bool tab = false, no_line_feed = false, in_parts = false;
+    bool silent = false;
 
     void next(const char* buf, int got) {
         if (at_line_start) ++line;
@@ -148,7 +159,9 @@ struct PartOf {
     }
 
     // A reason for this line; with `why`, what may have caused it is added.
+    // Nothing is noted while `silent`.
     void note(std::string reason, bool why = true) const {
+        if (silent) return;
         if (why && tab) reason += " (a tab separates no fields)";
         if (why && no_line_feed)
             reason += " (the last line has no line feed, so its last character is dropped)";
@@ -167,6 +180,8 @@ int load() {
 int load_file(const char* path) {
     nb_mnemo = -1;
     issues.clear();
+    stop = ProfileStop();
+    unloaded.clear();
     if (!path || !*path) return -1;
     std::FILE* f = dos::fopen(path, "rb");
     if (!f) return -1;
@@ -176,14 +191,34 @@ int load_file(const char* path) {
     int n = 0;
     int got;
     PartOf part;
+    // After the line that ends the load, the rest of the file is still read
+    // as the load would read it once that line were mended: its mistakes are
+    // noted too, and its entries go to `unloaded`, not to the tables.
+    bool stopped = false;
+    bool told_unloaded = false;
     while ((got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
         part.next(buf, got);
         char* p = prepare(buf, got);
         if (!p) continue;
+        // The other parts of the line that ended the load are that line.
+        if (stopped && part.line == stop.line) continue;
         part.tab = std::strchr(p, '\t') != nullptr;
-        if (n == MAX_ENTRIES) {
+        if (stopped && !told_unloaded) {
+            told_unloaded = true;
+            if (!part.silent)
+                issues.push_back(ProfileIssue{stop.line,
+                                              "the lines after line " + std::to_string(stop.line) +
+                                                  " are not loaded; they are checked as if line " +
+                                                  std::to_string(stop.line) + " were mended",
+                                              true});
+        }
+        if (!stopped && n == MAX_ENTRIES) {
             part.note("the table is full (255 instructions); this line and the rest are not read", false);
-            break;
+            stopped = true;
+            stop = ProfileStop{part.line, "the table is full"};
+            // The message says it all: the rest is read for its entries only.
+            part.silent = true;
+            told_unloaded = true;
         }
         // 5. Four fields, each ended by a space; a missing one ends the load.
         char* fields[4];
@@ -192,25 +227,36 @@ int load_file(const char* path) {
             bool empty = *p == '\0';
             fields[k] = take_field(p, &p);
             if (!fields[k]) {
-                part.note(std::string(empty ? "the " : "no blank after the ") + ORDINAL[k] +
-                          (empty ? " field is missing" : " field") + "; loading stops here");
+                std::string why = std::string(empty ? "the " : "no blank after the ") + ORDINAL[k] +
+                                  (empty ? " field is missing" : " field");
+                part.note(why + (stopped ? "; loading would stop here too" : "; loading stops here"));
+                if (!stopped) {
+                    stopped = true;
+                    stop = ProfileStop{part.line, why};
+                    // The line's mnemonic, which it meant to define.
+                    if (k > 0 && std::strlen(fields[0]) <= (std::size_t)MNEMO_MAX)
+                        unloaded.push_back(Unloaded{fields[0], part.line});
+                }
                 break;
             }
         }
-        if (k < 4) break;
+        if (k < 4) continue;
         // A mnemonic that does not fit the table element: the line is
         // rejected and loading goes on.
         if (std::strlen(fields[0]) > (std::size_t)MNEMO_MAX) {
             part.note(std::string("mnemonic ") + fields[0] + " is longer than 10 characters; line skipped");
             continue;
         }
-        for (int i = 0; i < n; ++i)
-            if (std::strcmp(mnemo[i], fields[0]) == 0) {
-                part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
-                              std::to_string(first_line[i]) + "; this line has no effect",
-                          false);
-                break;
-            }
+        long defined_on = 0;
+        for (int i = 0; i < n && !defined_on; ++i)
+            if (std::strcmp(mnemo[i], fields[0]) == 0) defined_on = first_line[i];
+        for (std::size_t i = 0; i < unloaded.size() && !defined_on; ++i)
+            if (unloaded[i].mnemonic == fields[0] && unloaded[i].line != part.line)
+                defined_on = unloaded[i].line;
+        if (defined_on)
+            part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
+                          std::to_string(defined_on) + "; this line has no effect",
+                      false);
         for (const char* c = fields[0]; *c; ++c)
             if ((unsigned char)*c < 0x21 || (unsigned char)*c > 0x7E) {
                 part.note(*c == '\t' ? "the mnemonic holds a tab and matches no source word"
@@ -218,6 +264,10 @@ int load_file(const char* path) {
                                        "source word");
                 break;
             }
+        if (stopped) {
+            if (!defined_on) unloaded.push_back(Unloaded{fields[0], part.line});
+            continue;
+        }
         // 6. The numbers.
         std::strcpy(mnemo[n], fields[0]);
         code[n] = hex16(fields[1]);
@@ -230,6 +280,14 @@ int load_file(const char* path) {
     nb_mnemo = n - 1;
     build_index();
     return n;
+}
+
+const ProfileStop& profile_stop() { return stop; }
+
+long profile_unloaded(const std::string& mnemonic) {
+    for (const Unloaded& u : unloaded)
+        if (u.mnemonic == mnemonic) return u.line;
+    return 0;
 }
 
 const std::vector<ProfileIssue>& profile_issues() { return issues; }
@@ -323,4 +381,6 @@ void profile_reset() {
     nb_mnemo = -1;
     clear_index();
     issues.clear();
+    stop = ProfileStop();
+    unloaded.clear();
 }

@@ -26,8 +26,21 @@ int load_file(const char* path);
 struct ProfileIssue {
     long line;  // the physical line, from 1
     std::string reason;
+    bool note = false;  // no mistake of its own: the lines after a stop are not loaded
 };
 const std::vector<ProfileIssue>& profile_issues();
+
+// Where the last load stopped before the end of the file: its line (0 when
+// the whole file was read) and why, in words ("no blank after the fourth
+// field", "the table is full").
+struct ProfileStop {
+    long line = 0;
+    std::string why;
+};
+const ProfileStop& profile_stop();
+// The line of `mnemonic` (upper case) in the part of the file that the last
+// load did not load, the line that stopped it included; 0 when none.
+long profile_unloaded(const std::string& mnemonic);
 // The first entry of the mnemonic at `inst` (its word up to a blank, in
 // any case), or -1.
 int get_mnemo(const char* inst);

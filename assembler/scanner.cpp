@@ -336,6 +336,12 @@ void stsym_text(char* out) {
     out[i] = 0;
 }
 
+std::string stsym_name() {
+    char out[33];
+    stsym_text(out);
+    return out;
+}
+
 void token_clear() { ct = 0; }
 
 void stsym_clear() { stsym[0] = 0; }

@@ -3,6 +3,7 @@
 #define ASSEMBLER_SCANNER_H
 
 #include <cstdint>
+#include <string>
 
 #include "state.h"
 
@@ -70,6 +71,8 @@ void stsym_clear();
 
 // The name in stsym as a C string (at most 32 characters) in `out` (33 bytes).
 void stsym_text(char* out);
+// The same as a string.
+std::string stsym_name();
 
 void scanner_reset();
 

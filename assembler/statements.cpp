@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "diagnostics.h"
@@ -17,6 +18,15 @@
 #include "symbols.h"
 
 namespace {
+
+// The word at `p`: its characters up to the first one outside 21H to 7EH,
+// as the mnemonic lookup takes it.
+std::string word_at(const char* p) {
+    const char* end = p;
+    while (*end >= 0x21 && *end <= 0x7E)
+        ++end;
+    return std::string(p, end);
+}
 
 // The value and value type of the last operand that onexpr evaluated, or of
 // the last data item.
@@ -173,7 +183,7 @@ void dolabel_scanned(char* after) {
     lp = after;
     if (!gotlabel) return;
     if (badsym) {
-        laberr();
+        laberr(stsym_name());
         return;
     }
     if (pass != label_pass) {
@@ -186,7 +196,7 @@ void dolabel_scanned(char* after) {
     if (pass == 1) {
         if (found_it && (cur_flags() & DEFINED_PASS1)) {
             label_at.push_back(lbl_offset);
-            rederr();
+            rederr(stsym_name());
             return;
         }
         if (!found_it) addsym();
@@ -195,7 +205,7 @@ void dolabel_scanned(char* after) {
         stupdate(lbl_offset, loc, static_cast<std::uint16_t>(flags));
     } else if (found_it) {
         if (cur_flags() & DEFINED_PASS2) {
-            rederr();
+            rederr(stsym_name());
             return;
         }
         // Every later address rests on the label keeping what pass 1 gave
@@ -211,7 +221,7 @@ void dolabel_scanned(char* after) {
 
 void doval(int set) {
     if (stsym_empty() || badsym || gotlabel) {
-        symerr();
+        symerr(stsym_name());
         return;
     }
     int found_it = stfind();
@@ -224,14 +234,16 @@ void doval(int set) {
         addsym();
     }
 
-    // The operand's names are looked up too: the record is remembered.
+    // The operand's names are looked up too: the record and the name are
+    // remembered.
     std::int32_t own_offset = lbl_offset;
+    std::string own_name = stsym_name();
     onexpr();
 
     std::int32_t value = own_value;
     int flags = own_flags;
     if (found_it && !(own_flags & set)) {
-        rederr();
+        rederr(own_name);
     } else {
         value = field;
         flags = ((set & 0xFF) | type) & 0xFF;
@@ -271,6 +283,8 @@ int aifind() {
 
 void doasm_at(char* first) {
     if (atend(*lp) && (stsym_empty() || gotlabel)) return;
+    // The word that the instructions were looked up by.
+    const char* word = gotlabel ? lp : first;
     int code = aifind();
     if (code == DIR_NONE) {
         lp = first;
@@ -291,7 +305,7 @@ void doasm_at(char* first) {
     case DIR_LINE: dopatchline(); break;
     case DIR_MODULE: dopatchname(); break;
     case DIR_DF: dodat(4); break;
-    default: oprerr(); break;
+    default: oprerr(word_at(word)); break;
     }
 }
 

@@ -404,6 +404,7 @@ int convert_main(int argc, char** argv) {
         std::printf("CONVERT PCX 320x240 B/W IMAGES TO ZR5x00 PATTERN FORMAT (OUTPUT BINARY FILE)\n");
         std::printf("USAGE: <pcx_image> <binary_file> [Compress] [Display]\n");
         std::fflush(stdout);
+        std::fputs("pcxconv: see pcxconv --help for the long options\n", stderr);
         return PCX_USAGE;
     }
     std::memset(file_buffer, 0, sizeof file_buffer);

@@ -9,6 +9,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 
 stops='loading stops here'
+too='loading would stop here too'
+# The note after a stop that more lines follow: $1 is the line of the stop.
+after() { printf 'INTER.PRO:%d: note: the lines after line %d are not loaded; they are checked as if line %d were mended' "$1" "$1" "$1"; }
 tab=' (a tab separates no fields)'
 nolf=' (the last line has no line feed, so its last character is dropped)'
 
@@ -32,9 +35,21 @@ run() {
 run "clean" 'NOP 00 01 00 \n; comment\n\n  LDI 3E 02 01 ; load\n' 0 'INTER.PRO: 2 instructions'
 run "CRLF lines" 'NOP 00 01 00 \r\nLDI 3E 02 01 ;x\r\n' 0 'INTER.PRO: 2 instructions'
 run "CRLF, fourth field ends the line" 'NOP 00 01 00 \r\nLDI 3E 02 01\r\nJMP C3 03 02 \r\n' 1 \
-  'INTER.PRO: 1 instructions' "INTER.PRO:2: warning: no blank after the fourth field; $stops"
+  'INTER.PRO: 1 instructions' "INTER.PRO:2: warning: no blank after the fourth field; $stops" "$(after 2)"
 run "no blank after the fourth field" 'NOP 00 01 00 \nLDI 3E 02 01\nJMP C3 03 02 \n' 1 \
+  'INTER.PRO: 1 instructions' "INTER.PRO:2: warning: no blank after the fourth field; $stops" "$(after 2)"
+run "a stop, then only comments and blank lines" 'NOP 00 01 00 \nLDI 3E 02 01\n; notes\n\n' 1 \
   'INTER.PRO: 1 instructions' "INTER.PRO:2: warning: no blank after the fourth field; $stops"
+# Past the stop every mistake is still reported, the lines checked as if the
+# stop were mended: LDI of line 2 then counts for line 6.
+run "mistakes after the stop" \
+  'NOP 00 01 00 \nLDI 3E 02 01\nABCDEFGHIJK 1 1 0 \nJMP C3\nNOP 1 1 0 \nLDI 2 1 0 \nMOV 40 01 00 \n' 1 \
+  'INTER.PRO: 1 instructions' "INTER.PRO:2: warning: no blank after the fourth field; $stops" "$(after 2)" \
+  'INTER.PRO:3: warning: mnemonic ABCDEFGHIJK is longer than 10 characters; line skipped' \
+  "INTER.PRO:4: warning: no blank after the second field; $too" \
+  'INTER.PRO:5: warning: mnemonic NOP is already defined on line 1; this line has no effect' \
+  'INTER.PRO:6: warning: mnemonic LDI is already defined on line 2; this line has no effect'
+
 run "three fields" 'NOP 00 01 \n' 1 'INTER.PRO: 0 instructions' \
   "INTER.PRO:1: warning: the fourth field is missing; $stops"
 run "two fields" 'NOP 00\n' 1 'INTER.PRO: 0 instructions' "INTER.PRO:1: warning: no blank after the second field; $stops"
@@ -46,7 +61,7 @@ run "tab in a comment" 'NOP 00 01 00 ;\tc\n' 0 'INTER.PRO: 1 instructions'
 run "tab before the mnemonic" '\tNOP 00 01 00 \nLDI 3E 02 01 \n' 1 'INTER.PRO: 2 instructions' \
   "INTER.PRO:1: warning: the mnemonic holds a tab and matches no source word$tab"
 run "a line of tabs" 'NOP 00 01 00 \n\t\t\nLDI 3E 02 01 \n' 1 'INTER.PRO: 1 instructions' \
-  "INTER.PRO:2: warning: no blank after the first field; $stops$tab"
+  "INTER.PRO:2: warning: no blank after the first field; $stops$tab" "$(after 2)"
 run "last line without line feed" 'NOP 00 01 00 \nLDI 3E 02 01 ' 1 'INTER.PRO: 1 instructions' \
   "INTER.PRO:2: warning: no blank after the fourth field; $stops$nolf"
 run "last line without line feed, two blanks" 'NOP 00 01 00 \nLDI 3E 02 01  ' 0 'INTER.PRO: 2 instructions'
@@ -61,10 +76,11 @@ run "several warnings, then the end of the load" 'LONGMNEMONIC 1 1 0 \nA 1 1 0 \
   'INTER.PRO: 2 instructions' \
   'INTER.PRO:1: warning: mnemonic LONGMNEMONIC is longer than 10 characters; line skipped' \
   'INTER.PRO:3: warning: mnemonic A is already defined on line 2; this line has no effect' \
-  "INTER.PRO:4: warning: no blank after the second field; $stops"
+  "INTER.PRO:4: warning: no blank after the second field; $stops" "$(after 4)"
 { printf 'LDI 3E 02 01 ; '; rep c 300; printf '\nJMP C3 03 02 \n'; } > long
 run "a line read in parts" "$(sed 's/%/%%/g' long)\n" 1 'INTER.PRO: 1 instructions' \
-  "INTER.PRO:1: warning: no blank after the first field; $stops (the line is longer than 254 characters and is read in parts)"
+  "INTER.PRO:1: warning: no blank after the first field; $stops (the line is longer than 254 characters and is read in parts)" \
+  "$(after 1)"
 
 # The table full: a comment line, then 256 entries; the 256th (line 257)
 # finds the table full; blank lines after it do not matter.

@@ -12,7 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
 # Runs keld on the source $2 (text) with the profile already in place; $1
 # names the test. Then checks the status ($3) and, for a clean run, the image
 # ($4, hex); for a run with errors, the standard output, given as the
-# remaining arguments "LINE:MESSAGES".
+# remaining arguments "LINE:MESSAGES". A run with errors whose profile
+# stopped loading before a mnemonic it uses has the note "$note" (set for
+# that call) on the standard error between the banner and the summary.
 run() {
   local name=$1 text=$2 want_status=$3 image=$4
   shift 4
@@ -42,7 +44,7 @@ run() {
     printf '\n'
   } > want
   check out want "$name: standard output"
-  printf '%s\a ! Error(s) detected\n' "$banner" > want
+  printf '%s%s\a ! Error(s) detected\n' "$banner" "${note:+keld: note: $note$'\n'}" > want
   check err want "$name: standard error"
 }
 
@@ -62,20 +64,26 @@ run() {
 } > INTER.PRO
 [ "$(wc -l < INTER.PRO)" = 10000 ] || { say "the profile has not 10,000 lines"; fail=1; }
 run "10,000 lines" $'\tM0\n\tm254\n\tM17\n\tEND\n' 0 '00 FE 11'
-run "10,000 lines, entries not loaded" $'\tM254\n\tM255\n\tABCDEFGHIJK\n\tEND\n' 1 '' \
+# M255 (k = 255) is on line 2k + 2 = 512, the one that finds the table full.
+note='M255 is on line 512 of INTER.PRO, where loading stopped (the table is full); run keld --check-profile' \
+  run "10,000 lines, entries not loaded" $'\tM254\n\tM255\n\tABCDEFGHIJK\n\tEND\n' 1 '' \
   '2:! Bad Operation  ' '3:! Bad Operation  '
 
 # --- A comment of 1,000 characters: the line's first part holds a whole
 # entry, its second part is 254 'c' without a blank, so the load ends there.
 { printf 'NOP 00 01 00 \nLDI 3E 02 01 ; '; rep c 1000; printf '\nJMP C3 03 02 \n'; } > INTER.PRO
-run "1,000-character comment" $'\tNOP\n\tLDI 5\n\tJMP 1234H\n\tEND\n' 1 '' '3:! Bad Operation  '
+note='JMP is on line 3 of INTER.PRO, after line 2 where loading stopped (no blank after the first field); run keld --check-profile' \
+  run "1,000-character comment" $'\tNOP\n\tLDI 5\n\tJMP 1234H\n\tEND\n' 1 '' '3:! Bad Operation  '
 
 # --- A mnemonic of 1,000 characters, and a number of 1,000 digits: the load
 # ends at that line.
 { printf 'NOP 00 01 00 \n'; rep L 1000; printf ' 01 01 00 \nLDI 3E 02 01 \n'; } > INTER.PRO
-run "1,000-character mnemonic" $'\tNOP\n\tLDI 5\n\tEND\n' 1 '' '2:! Bad Operation  '
+note='LDI is on line 3 of INTER.PRO, after line 2 where loading stopped (no blank after the first field); run keld --check-profile' \
+  run "1,000-character mnemonic" $'\tNOP\n\tLDI 5\n\tEND\n' 1 '' '2:! Bad Operation  '
 { printf 'NOP 00 01 00 \nLDI '; rep 0 998; printf '3E 02 01 \nJMP C3 03 02 \n'; } > INTER.PRO
-run "1,000-character number" $'\tNOP\n\tLDI 5\n\tJMP 0\n\tEND\n' 1 '' '2:! Bad Operation  ' '3:! Bad Operation  '
+# LDI itself is on the line that stops the load, whose first field is whole.
+note='LDI is on line 2 of INTER.PRO, where loading stopped (no blank after the second field); run keld --check-profile' \
+  run "1,000-character number" $'\tNOP\n\tLDI 5\n\tJMP 0\n\tEND\n' 1 '' '2:! Bad Operation  ' '3:! Bad Operation  '
 
 # --- Long fields that fit into one part: a 240-character mnemonic is
 # refused and loading goes on; 230 leading zeros do not change a number.

@@ -145,6 +145,47 @@ TEST_F(ProfileTest, SkippedLinesDoNotCountTowardTheLimit) {
     EXPECT_EQ(get_mnemo("LAST"), -1);
 }
 
+// Where loading stops, and which mnemonics the part after it (with the
+// stopping line's own, when its first field is whole) would have defined.
+TEST_F(ProfileTest, TheStopAndTheMnemonicsNotLoaded) {
+    struct Case {
+        const char* what;
+        const char* text;
+        long stop_line;
+        const char* why;
+        std::vector<std::pair<const char*, long>> unloaded;  // mnemonic, line (0: none)
+    };
+    const Case cases[] = {
+        {"the whole file", "NOP 0 1 0 \n; end\n", 0, "", {{"NOP", 0}}},
+        {"fourth field ends the line", "NOP 0 1 0 \nMOV 40 1 0\n\nPUSH_B C5 1 0 \nPOP_B C1 1 0 ;\n", 2,
+         "no blank after the fourth field", {{"NOP", 0}, {"MOV", 2}, {"PUSH_B", 4}, {"POP_B", 5}}},
+        {"a later malformed line defines nothing", "NOP 0 1 0 \nMOV 40\nLDI 3E\nJMP C3 3 2 \n", 2,
+         "no blank after the second field", {{"MOV", 2}, {"LDI", 0}, {"JMP", 4}}},
+        {"a stop at a line of one word", "NOP 0 1 0 \nNOTES\nSEE 1 1 0 \n", 2, "no blank after the first field",
+         {{"NOTES", 0}, {"SEE", 3}}},
+        {"the first of equal later mnemonics", "X 0 1 \nA 1 1 0 \nA 2 1 0 \n", 1, "the fourth field is missing",
+         {{"X", 1}, {"A", 2}}},
+        {"a long mnemonic later is skipped", "X\nABCDEFGHIJK 1 1 0 \n", 1, "no blank after the first field",
+         {{"ABCDEFGHIJK", 0}}},
+    };
+    for (const Case& c : cases) {
+        load_text(c.text);
+        EXPECT_EQ(profile_stop().line, c.stop_line) << c.what;
+        EXPECT_EQ(profile_stop().why, c.why) << c.what;
+        for (const auto& u : c.unloaded)
+            EXPECT_EQ(profile_unloaded(u.first), u.second) << c.what << ": " << u.first;
+    }
+    std::string full;
+    for (int i = 0; i < 256; ++i)
+        full += "M" + std::to_string(i) + " 1 1 0 \n";
+    load_text(full + "LATE 1 1 0 \n");
+    EXPECT_EQ(profile_stop().line, 256);
+    EXPECT_EQ(profile_stop().why, "the table is full");
+    EXPECT_EQ(profile_unloaded("M255"), 256);
+    EXPECT_EQ(profile_unloaded("LATE"), 257);
+    EXPECT_EQ(profile_unloaded("M254"), 0);
+}
+
 TEST_F(ProfileTest, NoProfileMeansNoInstructions) {
     profile_reset();
     EXPECT_EQ(load(), 0);

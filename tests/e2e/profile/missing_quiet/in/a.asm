@@ -1,0 +1,4 @@
+ DB 1
+ NOP
+ NOP
+ END

@@ -1,0 +1,6 @@
+ NOP
+ FOO
+L1: PUSH_B
+ PUSH_B
+ MVI_A 1
+ END

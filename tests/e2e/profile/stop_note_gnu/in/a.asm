@@ -1,0 +1,5 @@
+ NOP
+ FOO
+ mvi_a 1
+ PUSH_B
+ END
