@@ -68,9 +68,9 @@ class TextReader;
 
 namespace {
 
-std::string root;        // /tmp/keldfuzzXXXXXX
-std::string plain_dir;   // root/PLAIN
-std::string long_dir;    // root/LONG
+std::string root;       // /tmp/keldfuzzXXXXXX
+std::string plain_dir;  // root/PLAIN
+std::string long_dir;   // root/LONG
 
 // Set once a source opened a file by an absolute name or through "..".
 bool far_name = false;
@@ -304,8 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!far_name) {
         if (plain.status != with.status) {
-            std::fprintf(stderr, "keld_fuzz: status %d without the long options, %d with them\n", plain.status,
-                         with.status);
+            std::fprintf(stderr, "keld_fuzz: status %d without the long options, %d with them\n",
+                         plain.status, with.status);
             fail("the long options change the status");
         }
         check(plain.has_image == with.has_image && plain.image == with.image,
@@ -335,9 +335,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before = entries();
     const int checked_plain = keld({"keld", "--check-profile"});
     check(entries() == before, "--check-profile touched a file");
-    check(checked_long == 0 || checked_long == 1, "--check-profile --profile=FILE: a status other than 0 or 1");
+    check(checked_long == 0 || checked_long == 1,
+          "--check-profile --profile=FILE: a status other than 0 or 1");
     check(checked_plain == 0 || checked_plain == 1, "--check-profile: a status other than 0 or 1");
-    check(checked_long == checked_plain, "--check-profile: another status for the profile under another name");
+    check(checked_long == checked_plain,
+          "--check-profile: another status for the profile under another name");
 
     if (fchdir(home) != 0) std::abort();
     close(home);
