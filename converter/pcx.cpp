@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "outfile.h"
 #include "pack.h"
+#include "pngread.h"
 #include "preview.h"
 #include "topicture.h"
 
@@ -85,23 +86,38 @@ std::int16_t convert_picture(const std::uint8_t* data, std::int16_t bytes_per_li
         }
     }
 
-    // Conversion: bit (7 - r) of cell byte m is bit (7 - m) of the band's row r.
+    return static_cast<std::int16_t>(picture_to_pattern(bpl, cells, bands));
+}
+
+int picture_to_pattern(int bytes_per_line, int cells, int bands) {
+    // Bit (7 - r) of cell byte m is bit (7 - m) of the band's row r.
     int size = 0;
     for (int band = 0; band < bands; band++) {
         long top = 8L * band;
         for (int k = 0; k < cells; k++) {
             std::uint8_t row[8];
             for (int r = 0; r < 8; r++)
-                row[r] = picture_at((top + r) * bpl + k);
+                row[r] = picture_at((top + r) * bytes_per_line + k);
             for (int m = 0; m < 8; m++) {
                 std::uint8_t b = 0;
                 for (int r = 0; r < 8; r++)
                     if (row[r] & (0x80 >> m)) b |= static_cast<std::uint8_t>(0x80 >> r);
-                pattern_buffer[size++] = b;
+                if (size < PCX_BUFFER_SIZE) pattern_buffer[size] = b;
+                size++;
             }
         }
     }
-    return static_cast<std::int16_t>(size);
+    return size;
+}
+
+bool refuse_too_large(const char* name, long width, long height, const char* decoder) {
+    if (width <= SCREEN_WIDTH && height <= SCREEN_HEIGHT) return false;
+    reason(
+        "%s is %ldx%ld; the converter reads %dx%d pictures (pamscale -width %d -height %d makes one: %s %s | "
+        "pamscale -width %d -height %d | ppmtopgm | pgmtopbm -threshold | ppmtopcx > SMALL.PCX)",
+        name, width, height, SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH, SCREEN_HEIGHT, decoder, name,
+        SCREEN_WIDTH, SCREEN_HEIGHT);
+    return true;
 }
 
 namespace {
@@ -161,19 +177,18 @@ struct FileCloser {
     ~FileCloser() { std::fclose(f); }
 };
 
-// Reads the header of the PCX file `name` into `head` and the data after it
-// into file_buffer; `data` gets the number of data bytes. False, with the
-// reason given, when the file cannot be used.
-bool read_file(const char* name, std::uint8_t (&head)[PCX_HEADER_SIZE], std::size_t* data) {
-    std::FILE* f = open_input(name);
-    if (!f) return false;
-    FileCloser closer{f};
-    std::size_t got = std::fread(head, 1, sizeof head, f);
+// The width and height of a PCX picture as the converter reads it: Xmax + 1
+// by Ymax + 1, in the 16-bit fields' signed arithmetic.
+long pcx_width(const std::uint8_t* head) { return field16(head + 8) + 1L; }
+long pcx_height(const std::uint8_t* head) { return field16(head + 10) + 1L; }
+
+// Checks the header of the PCX file `name`, open as `f`, whose first `got`
+// bytes (at most 128) are in `head`, and reads the data after it into
+// file_buffer; `data` gets the number of data bytes. False, with the reason
+// given, when the file cannot be used.
+bool read_file(std::FILE* f, const char* name, const std::uint8_t (&head)[PCX_HEADER_SIZE], std::size_t got,
+               std::size_t* data) {
     const char* why = nullptr;
-    if (std::ferror(f)) {
-        reason("can't read %s: %s", name, std::strerror(errno));
-        return false;
-    }
     if (got == 0)
         why = "is empty";
     else if (head[0] != 10)
@@ -194,6 +209,7 @@ bool read_file(const char* name, std::uint8_t (&head)[PCX_HEADER_SIZE], std::siz
         return false;
     }
     if (length > PCX_BUFFER_SIZE) {
+        if (refuse_too_large(name, pcx_width(head), pcx_height(head), "pcxtoppm")) return false;
         reason("%s is %ld bytes long, more than %d", name, length, PCX_BUFFER_SIZE);
         return false;
     }
@@ -220,14 +236,28 @@ bool read_file(const char* name, std::uint8_t (&head)[PCX_HEADER_SIZE], std::siz
 }  // namespace
 
 std::int16_t read_pcx(const char* name) {
+    std::FILE* f = open_input(name);
+    if (!f) return -1;
     std::uint8_t head[PCX_HEADER_SIZE];
     std::size_t data = 0;
-    if (!read_file(name, head, &data)) return -1;
+    {
+        FileCloser closer{f};
+        std::size_t got = std::fread(head, 1, sizeof head, f);
+        if (std::ferror(f)) {
+            reason("can't read %s: %s", name, std::strerror(errno));
+            return -1;
+        }
+        if (is_png(head, got)) return read_png(f, name);
+        if (!read_file(f, name, head, got, &data)) return -1;
+    }
     const std::int16_t xmax = field16(head + 8);
     const std::int16_t ymax = field16(head + 10);
     const std::int16_t bytes_per_line = field16(head + 66);
 
     std::int16_t size = convert_picture(file_buffer, bytes_per_line, xmax, ymax, static_cast<int>(data));
+    if ((size == PCX_REFUSE_ROWS || size == PCX_REFUSE_PATTERN) &&
+        refuse_too_large(name, pcx_width(head), pcx_height(head), "pcxtoppm"))
+        return size;
     switch (size) {
     case PCX_REFUSE_BPL: reason("%s: bytes per line is %d, not positive", name, bytes_per_line); break;
     case PCX_REFUSE_ROWS:
@@ -256,9 +286,11 @@ std::int16_t read_pcx(const char* name) {
 std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax, int size) {
     // The picture as the converter reads it: Xmax + 1 pixels across, Ymax + 1
     // rows, of which Ymax are decoded into whole bands of 8 rows.
-    const int width = xmax + 1, height = ymax + 1;
+    return size_warning(name, xmax + 1L, ymax + 1L, pattern_cells(xmax), pattern_bands(ymax), size);
+}
+
+std::string size_warning(const char* name, long width, long height, int cells, int bands, int size) {
     if (width == SCREEN_WIDTH && height == SCREEN_HEIGHT) return std::string();
-    const int cells = pattern_cells(xmax), bands = pattern_bands(ymax);
     auto count = [](int n, const char* one, const char* more) {
         return std::to_string(n) + " " + (n == 1 ? one : more);
     };
@@ -270,7 +302,7 @@ std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax,
         std::string p =
             "its bands are " + count(cells, "cell", "cells") + " wide, not " + std::to_string(SCREEN_CELLS);
         if (8 * cells < width) {
-            const int cut = width - 8 * cells;
+            const long cut = width - 8L * cells;
             p += cut == 1 ? " (the last column is cut)"
                           : " (the last " + std::to_string(cut) + " columns are cut)";
         }
@@ -336,7 +368,8 @@ const char help_text[] =
     "\n"
     "Converts a 320x240 black-and-white PCX picture into the pattern format of a\n"
     "ZR5x00 device (bands of 8 rows, cells of 8x8 pixels, 8 column bytes a cell:\n"
-    "9600 bytes), and a pattern file back into a picture.\n"
+    "9600 bytes), and a pattern file back into a picture. A PNG picture is read\n"
+    "too: a dot is lit where it is dark (luminance at most half, over white).\n"
     "\n"
     "Options of a conversion (the third and fourth arguments, known by their first\n"
     "letter in either case; any other is ignored with a warning):\n"
@@ -345,12 +378,13 @@ const char help_text[] =
     "  D, Display    show the picture on the terminal after writing (two keys)\n"
     "\n"
     "Commands:\n"
-    "  --to-pcx      write a pattern file (raw, or packed) as a 1-bit PCX picture\n"
-    "                that converts back to the same pattern\n"
-    "  --to-png      write a pattern file as a 320x240 1-bit greyscale PNG,\n"
-    "                white where the device lights a dot\n"
-    "  --raw         with --to-pcx or --to-png: take a 9600-byte pattern file that\n"
-    "                also reads as a packed one as raw (packed, with a warning,\n"
+    "  --to-pcx      write a pattern file (raw, or packed; any whole number of\n"
+    "                320-byte bands) as a 1-bit PCX picture that converts back to\n"
+    "                the same pattern\n"
+    "  --to-png      write a pattern file as a 1-bit greyscale PNG, black where\n"
+    "                the device lights a dot, that converts back likewise\n"
+    "  --raw         with --to-pcx or --to-png: take a pattern file that also\n"
+    "                reads as a packed one as raw (packed, with a warning,\n"
     "                without --raw)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"

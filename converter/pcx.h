@@ -53,6 +53,20 @@ enum PcxRefusal {
 int pattern_cells(std::int16_t xmax);
 int pattern_bands(std::int16_t ymax);
 
+// The refusal of a picture of `width` by `height` pixels that cannot be read
+// for its size, when it is larger than the device's picture in either
+// direction: writes its size and netpbm's way to a 320x240 picture, which
+// begins with `decoder` (the netpbm program that reads the file, such as
+// pcxtoppm), and returns true. Returns false, with nothing written, for a
+// picture no larger than 320x240.
+bool refuse_too_large(const char* name, long width, long height, const char* decoder);
+
+// Cuts the decoded picture in picture_buffer (rows of `bytes_per_line`
+// bytes, a bit set for a lit dot, the leftmost dot in bit 7) into `bands`
+// bands of `cells` cells and writes them into pattern_buffer; returns the
+// pattern's size in bytes. Bytes past the picture buffer read as zero.
+int picture_to_pattern(int bytes_per_line, int cells, int bands);
+
 // Opens the input file `name` (a picture, or a pattern file) for binary
 // reading. Only a regular file is opened, and the open never waits: a FIFO
 // would wait for a writer, a device might never end, a directory has no
@@ -60,18 +74,25 @@ int pattern_bands(std::int16_t ymax);
 // the standard error stream.
 std::FILE* open_input(const char* name);
 
-// Opens and reads the PCX file `name` and converts it into pattern_buffer.
-// Returns the pattern's size in bytes; when the file cannot be used, writes
-// the reason as one line on the standard error stream and returns a value
-// that is not positive (no output file has been touched then). A picture that
-// is converted although it is not what the device shows (not 320x240, more
-// than one plane) gets a warning on the standard error stream.
+// Opens and reads the picture file `name` and converts it into
+// pattern_buffer: a PCX picture, or a PNG picture (a file that begins with
+// the PNG signature), which gives the pattern of the same picture as a 1-bit
+// PCX file. Returns the pattern's size in bytes; when the file cannot be
+// used, writes the reason as one line on the standard error stream and
+// returns a value that is not positive (no output file has been touched
+// then). A picture that is converted although it is not what the device
+// shows (not 320x240, more than one plane) gets a warning on the standard
+// error stream.
 std::int16_t read_pcx(const char* name);
 
 // The warning for a picture of these header fields whose pattern is `size`
 // bytes, when it is not 320x240: its size and what the conversion does with
 // it; empty for a 320x240 picture. `name` is the file's name.
 std::string size_warning(const char* name, std::int16_t xmax, std::int16_t ymax, int size);
+
+// The same for a picture of `width` by `height` pixels whose pattern has
+// `bands` bands of `cells` cells, `size` bytes.
+std::string size_warning(const char* name, long width, long height, int cells, int bands, int size);
 
 // The warning for a picture of `planes` planes, when there are more than
 // one; empty otherwise.

@@ -43,6 +43,8 @@ void encode_line(const std::uint8_t* line, int n, std::vector<std::uint8_t>& out
 
 }  // namespace
 
+bool whole_bands(int size) { return size > 0 && size % BAND_SIZE == 0 && size <= LARGEST_PATTERN_SIZE; }
+
 void pattern_row(const std::uint8_t* pattern, int y, std::uint8_t (&row)[SCREEN_CELLS]) {
     // Byte m of cell k of band y / 8 is dot column 8k + m; bit 7 - (y % 8) of
     // it is the dot on row y.
@@ -56,9 +58,9 @@ void pattern_row(const std::uint8_t* pattern, int y, std::uint8_t (&row)[SCREEN_
     }
 }
 
-bool read_pattern(const char* name, bool raw) {
+int read_pattern(const char* name, bool raw) {
     std::FILE* f = open_input(name);
-    if (!f) return false;
+    if (!f) return 0;
     // One byte more than the buffer holds tells a file that is too long.
     std::size_t got = std::fread(file_buffer, 1, sizeof file_buffer, f);
     std::uint8_t extra;
@@ -68,17 +70,17 @@ bool read_pattern(const char* name, bool raw) {
     std::fclose(f);
     if (read_error) {
         reason("can't read %s: %s", name, saved ? std::strerror(saved) : "read failed");
-        return false;
+        return 0;
     }
     if (got > sizeof file_buffer) {
         reason("%s is more than %d bytes long: not a pattern file", name, PCX_BUFFER_SIZE);
-        return false;
+        return 0;
     }
     const int size = static_cast<int>(got);
-    const bool raw_size = size == SCREEN_PATTERN_SIZE;
+    const bool raw_size = whole_bands(size);
     // Packed only when the stream after the header expands, to its last
-    // byte, to a whole pattern: a raw pattern that happens to begin with
-    // the header's bytes seldom does.
+    // byte, to whole bands: a raw pattern that happens to begin with the
+    // header's bytes seldom does.
     const bool header = has_pack_header(file_buffer, size);
     const std::uint8_t* stream = file_buffer + PACK_HEADER_SIZE;
     const int stream_size = size - PACK_HEADER_SIZE;
@@ -87,43 +89,67 @@ bool read_pattern(const char* name, bool raw) {
     int expanded = -1;
     if (header && !cut)
         expanded = unpack_stream(pattern_buffer, sizeof pattern_buffer, stream, stream_size, escape);
-    const bool packed = expanded == SCREEN_PATTERN_SIZE;
+    const bool packed = whole_bands(expanded);
     if (packed && !raw) {
         if (raw_size)
             warning("%s reads both as a packed and as a raw pattern; taken as packed (--raw takes it as raw)",
                     name);
-        return true;
+        return expanded;
     }
     if (raw_size) {
         std::memset(pattern_buffer, 0, sizeof pattern_buffer);
-        std::memcpy(pattern_buffer, file_buffer, SCREEN_PATTERN_SIZE);
-        return true;
+        std::memcpy(pattern_buffer, file_buffer, static_cast<std::size_t>(size));
+        return size;
     }
+    // What a pattern file is: whole bands of the device's width.
+    char bands[64];
+    std::snprintf(bands, sizeof bands, "a whole number of %d-byte bands (%d to %d bytes)", BAND_SIZE,
+                  BAND_SIZE, LARGEST_PATTERN_SIZE);
     if (raw)
-        reason("%s is not a raw pattern file: it is %d bytes long, not %d", name, size, SCREEN_PATTERN_SIZE);
+        reason("%s is not a raw pattern file: it is %d bytes long, not %s", name, size, bands);
     else if (!header)
         reason(
-            "%s is not a pattern file: it is %d bytes long, not %d, and does not begin with the "
-            "packed-file header",
-            name, size, SCREEN_PATTERN_SIZE);
+            "%s is not a pattern file: it is %d bytes long, not %s, and does not begin with the packed-file "
+            "header",
+            name, size, bands);
     else if (cut)
         reason("%s is a packed pattern file that ends in an escape byte without its count", name);
     else
-        reason("%s is a packed pattern file that expands to %d bytes, not %d", name, expanded,
-               SCREEN_PATTERN_SIZE);
-    return false;
+        reason("%s is a packed pattern file that expands to %d bytes, not %s", name, expanded, bands);
+    return 0;
 }
 
-bool last_row_lit(const std::uint8_t* pattern) {
+bool last_row_lit(const std::uint8_t* pattern, int size) {
     std::uint8_t row[SCREEN_CELLS];
-    pattern_row(pattern, SCREEN_HEIGHT - 1, row);
+    pattern_row(pattern, size / BAND_SIZE * 8 - 1, row);
     for (std::uint8_t b : row)
         if (b) return true;
     return false;
 }
 
-std::vector<std::uint8_t> pattern_to_pcx(const std::uint8_t* pattern) {
-    const int rows = last_row_lit(pattern) ? SCREEN_HEIGHT + 1 : SCREEN_HEIGHT;
+int picture_rows(const std::uint8_t* pattern, int size) {
+    return size / BAND_SIZE * 8 + (last_row_lit(pattern, size) ? 1 : 0);
+}
+
+namespace {
+
+// Row y of the picture written for the pattern of `size` bytes, as the PCX
+// data has it: 8 dots a byte, a bit 0 (black) where a dot is lit; the row
+// below the pattern blank.
+void picture_row(const std::uint8_t* pattern, int size, int y, std::uint8_t (&line)[SCREEN_CELLS]) {
+    if (y < size / BAND_SIZE * 8) {
+        pattern_row(pattern, y, line);
+        for (std::uint8_t& b : line)
+            b = static_cast<std::uint8_t>(b ^ 0xFF);
+    } else {
+        std::memset(line, PCX_BLANK_ROW_BYTE, sizeof line);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pattern_to_pcx(const std::uint8_t* pattern, int size) {
+    const int rows = picture_rows(pattern, size);
     std::vector<std::uint8_t> out(PCX_HEADER_SIZE, 0);
     out[0] = 10;                       // manufacturer: ZSoft
     out[1] = 5;                        // version 3.0, with a palette
@@ -140,13 +166,7 @@ std::vector<std::uint8_t> pattern_to_pcx(const std::uint8_t* pattern) {
     put16(&out[68], 1);             // palette information: black and white
     std::uint8_t line[SCREEN_CELLS];
     for (int y = 0; y < rows; y++) {
-        if (y < SCREEN_HEIGHT) {
-            pattern_row(pattern, y, line);
-            for (std::uint8_t& b : line)
-                b = static_cast<std::uint8_t>(b ^ 0xFF);
-        } else {
-            std::memset(line, PCX_BLANK_ROW_BYTE, sizeof line);
-        }
+        picture_row(pattern, size, y, line);
         encode_line(line, SCREEN_CELLS, out);
     }
     return out;
@@ -154,10 +174,12 @@ std::vector<std::uint8_t> pattern_to_pcx(const std::uint8_t* pattern) {
 
 namespace {
 
-// Where libpng's output goes, and what went wrong. Plain data: libpng leaves
-// write_png() by longjmp().
+// Where libpng's output goes, what it writes, and what went wrong. Plain
+// data: libpng leaves write_png() by longjmp().
 struct PngSink {
     int fd;
+    const std::uint8_t* pattern;
+    int size;
     long written;
     int error;          // errno of a failed write, else 0
     char message[128];  // libpng's own message, else empty
@@ -185,7 +207,7 @@ void png_warn(png_structp, png_const_charp) {}
 
 // The part of write_png() that libpng may leave by longjmp(): nothing in it
 // has a destructor.
-bool write_png_rows(PngSink* sink, std::uint8_t (*rows)[SCREEN_CELLS]) {
+bool write_png_rows(PngSink* sink) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, png_fail, png_warn);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -198,11 +220,16 @@ bool write_png_rows(PngSink* sink, std::uint8_t (*rows)[SCREEN_CELLS]) {
         return false;
     }
     png_set_write_fn(png, sink, png_write_data, png_flush_data);
-    png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int rows = picture_rows(sink->pattern, sink->size);
+    png_set_IHDR(png, info, SCREEN_WIDTH, static_cast<png_uint_32>(rows), 1, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < SCREEN_HEIGHT; y++)
-        png_write_row(png, rows[y]);
+    // In 1-bit greyscale a bit 0 is black: the lit dots, as in the PCX data.
+    std::uint8_t line[SCREEN_CELLS];
+    for (int y = 0; y < rows; y++) {
+        picture_row(sink->pattern, sink->size, y, line);
+        png_write_row(png, line);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -210,14 +237,9 @@ bool write_png_rows(PngSink* sink, std::uint8_t (*rows)[SCREEN_CELLS]) {
 
 }  // namespace
 
-bool write_png(int fd, const std::uint8_t* pattern, long* written, std::string* why) {
-    // In 1-bit greyscale a set bit is white: the lit dots, as pattern_row()
-    // gives them.
-    std::uint8_t rows[SCREEN_HEIGHT][SCREEN_CELLS];
-    for (int y = 0; y < SCREEN_HEIGHT; y++)
-        pattern_row(pattern, y, rows[y]);
-    PngSink sink{fd, 0, 0, ""};
-    bool ok = write_png_rows(&sink, rows);
+bool write_png(int fd, const std::uint8_t* pattern, int size, long* written, std::string* why) {
+    PngSink sink{fd, pattern, size, 0, 0, ""};
+    bool ok = write_png_rows(&sink);
     *written = sink.written;
     if (!ok) {
         *why = sink.error ? std::strerror(sink.error) : sink.message[0] ? sink.message : "out of memory";
@@ -229,14 +251,15 @@ bool write_png(int fd, const std::uint8_t* pattern, long* written, std::string* 
 int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name, bool raw) {
     std::memset(file_buffer, 0, sizeof file_buffer);
     std::memset(pattern_buffer, 0, sizeof pattern_buffer);
-    if (!read_pattern(pattern_name, raw)) return PCX_BAD_INPUT;
+    const int size = read_pattern(pattern_name, raw);
+    if (size <= 0) return PCX_BAD_INPUT;
     if (dos::same_file(pattern_name, picture_name)) {
         reason("can't write %s: it is the input file %s", picture_name, pattern_name);
         return PCX_BAD_OUTPUT;
     }
     std::vector<std::uint8_t> pcx_file;
     if (kind == PictureKind::pcx) {
-        pcx_file = pattern_to_pcx(pattern_buffer);
+        pcx_file = pattern_to_pcx(pattern_buffer, size);
         if (pcx_file.size() > static_cast<std::size_t>(PCX_BUFFER_SIZE)) {
             reason(
                 "%s: its PCX picture would be %zu bytes, more than the %d that pcxconv reads back "
@@ -244,11 +267,13 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
                 pattern_name, pcx_file.size(), PCX_BUFFER_SIZE);
             return PCX_BAD_INPUT;
         }
-        if (last_row_lit(pattern_buffer))
-            warning(
-                "%s has lit dots in its last row, which pcxconv does not read from a 320x240 "
-                "picture: %s is 320x241, with a blank row below, so that they convert back",
-                pattern_name, picture_name);
+    }
+    if (last_row_lit(pattern_buffer, size)) {
+        const int rows = size / BAND_SIZE * 8;
+        warning(
+            "%s has lit dots in its last row, which pcxconv does not read from a %dx%d picture: %s is %dx%d, "
+            "with a blank row below, so that they convert back",
+            pattern_name, SCREEN_WIDTH, rows, picture_name, SCREEN_WIDTH, rows + 1);
     }
 
     dos::OutFile out;
@@ -266,7 +291,7 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
         written = static_cast<long>(pcx_file.size());
         if (!ok) why = std::strerror(errno ? errno : EIO);
     } else {
-        ok = write_png(out.fd(), pattern_buffer, &written, &why);
+        ok = write_png(out.fd(), pattern_buffer, size, &written, &why);
     }
     if (ok && !out.commit()) {
         ok = false;

@@ -33,6 +33,7 @@
 
 #include "pack.h"
 #include "pcx.h"
+#include "pngread.h"
 #include "preview.h"
 #include "topicture.h"
 
@@ -206,13 +207,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check((access("BACK.PCX", F_OK) == 0) == (status == pcx::PCX_OK),
               "--to-pcx: output file and status disagree");
         if (status == pcx::PCX_OK) {
-            check(pcx::read_pattern("IN.PCX"), "--to-pcx took a file that read_pattern refuses");
-            const Bytes held(pcx::pattern_buffer, pcx::pattern_buffer + pcx::SCREEN_PATTERN_SIZE);
-            check(read_fresh("BACK.PCX") == pcx::SCREEN_PATTERN_SIZE,
-                  "--to-pcx: its picture is not read back");
+            const int held_size = pcx::read_pattern("IN.PCX");
+            check(held_size > 0, "--to-pcx took a file that read_pattern refuses");
+            const Bytes held(pcx::pattern_buffer, pcx::pattern_buffer + held_size);
+            check(read_fresh("BACK.PCX") == held_size, "--to-pcx: its picture is not read back");
             check(std::memcmp(pcx::pattern_buffer, held.data(), held.size()) == 0,
                   "--to-pcx: its picture reads back as another pattern");
         }
+    }
+
+    // A PNG picture: read within the pattern buffer, or refused.
+    if (pcx::is_png(data, size)) {
+        const int n = read_fresh("IN.PCX");
+        check(n <= pcx::PCX_BUFFER_SIZE, "a PNG picture makes a pattern larger than the buffer");
+        return 0;
     }
 
     // Reading and conversion against the rules.

@@ -65,7 +65,7 @@ hexfixture "$2/tests/e2e/pcxconv/packed_black/expect/files/BLACK.PW.hex" > BLACK
 "$pcxconv" --to-pcx --raw BLACK.PW OUT.PCX > out 2> err
 status=$?
 [ "$status" = 2 ] || { say "--raw on a packed file: status $status, expected 2"; fail=1; }
-printf 'pcxconv: BLACK.PW is not a raw pattern file: it is %d bytes long, not 9600\n' "$(stat -c %s BLACK.PW)" > want
+printf 'pcxconv: BLACK.PW is not a raw pattern file: it is %d bytes long, not a whole number of 320-byte bands (320 to 16320 bytes)\n' "$(stat -c %s BLACK.PW)" > want
 check err want "--raw on a packed file: standard error"
 [ ! -e OUT.PCX ] || { say "--raw on a packed file: OUT.PCX was written"; fail=1; }
 # Without it, the packed file is read as before.

@@ -234,12 +234,22 @@ TEST_F(PcxTest, HeaderChecksAndFileSize) {
     put16(long_pattern, 10, 409);
     Bytes narrow = black;
     put16(narrow, 8, 6);
+    // A 640x480 picture whose file is too long: its size and the way to a
+    // 320x240 one are named, as for a picture whose rows do not fit.
+    Bytes big = header(639, 479, 80);
+    big.resize(16385, 0x55);
 
+    // The rest of the refusal of a picture too large, for the file DIR/name.
+    auto too_large = [&](const std::string& name) {
+        return "the converter reads 320x240 pictures (pamscale -width 320 -height 240 makes one: pcxtoppm " + dir +
+               "/" + name + " | pamscale -width 320 -height 240 | ppmtopgm | pgmtopbm -threshold | ppmtopcx > "
+               "SMALL.PCX)\n";
+    };
     struct Case {
         const char* name;
         Bytes bytes;
         int size;  // 0: refused
-        const char* message;
+        std::string message;
     } cases[] = {
         {"ok.pcx", black, 9600, ""},
         {"zero.pcx", zero_bits, 9600, ""},
@@ -250,8 +260,9 @@ TEST_F(PcxTest, HeaderChecksAndFileSize) {
         {"empty.pcx", {}, 0, "empty.pcx is empty\n"},
         {"short.pcx", short_head, 0, "short.pcx is too short for a PCX header of 128 bytes\n"},
         {"nobpl.pcx", no_bpl, 0, "nobpl.pcx: bytes per line is 0, not positive\n"},
-        {"tall.pcx", tall, 0, "tall.pcx: 500 rows of 40 bytes need more than 16384 bytes\n"},
-        {"long.pcx", long_pattern, 0, "long.pcx: the pattern would be 16640 bytes, more than 16384\n"},
+        {"tall.pcx", tall, 0, "tall.pcx is 320x501; " + too_large("tall.pcx")},
+        {"long.pcx", long_pattern, 0, "long.pcx is 320x410; " + too_large("long.pcx")},
+        {"big.pcx", big, 0, "big.pcx is 640x480; " + too_large("big.pcx")},
         {"narrow.pcx", narrow, 0,
          "narrow.pcx: the picture is too small for a pattern (Xmax 6, Ymax 239: less than 8 pixels wide or no "
          "rows)\n"},

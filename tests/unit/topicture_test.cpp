@@ -16,10 +16,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack.h"
 #include "pcx.h"
+#include "pcx_support.h"
 #include "test_support.h"
 #include "topicture.h"
 
@@ -67,13 +69,7 @@ struct PngPicture {
 };
 
 bool read_png(const std::string& path, PngPicture* pic) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info && setjmp(png_jmpbuf(png)) == 0;
-    if (ok) {
-        png_init_io(png, f);
+    return testsupport::with_png(path, false, [&](png_structp png, png_infop info) {
         png_read_info(png, info);
         pic->width = png_get_image_width(png, info);
         pic->height = png_get_image_height(png, info);
@@ -82,26 +78,30 @@ bool read_png(const std::string& path, PngPicture* pic) {
         pic->rows.assign(pic->height, Bytes(png_get_rowbytes(png, info)));
         for (Bytes& row : pic->rows) png_read_row(png, row.data(), nullptr);
         png_read_end(png, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
+    });
 }
 
-// Every pixel of the PNG file against the pattern: white (a set bit) where a
-// dot is lit, black where it is not.
+// Every pixel of the PNG file against the pattern, as the drawing had it:
+// black (a bit 0) where a dot is lit, white where it is not. It is 320 wide
+// and 8 rows a band high, with a white row more below when the pattern's last
+// row has a lit dot (the converter does not read a picture's last row).
 void expect_png_shows(const std::string& path, const Bytes& pattern) {
     PngPicture pic;
     ASSERT_TRUE(read_png(path, &pic)) << path;
+    const int rows = static_cast<int>(pattern.size() / 320 * 8);
+    bool last_lit = false;
+    for (int x = 0; x < 320; x++) last_lit = last_lit || lit(pattern, x, rows - 1);
     ASSERT_EQ(pic.width, 320u);
-    ASSERT_EQ(pic.height, 240u);
+    ASSERT_EQ(pic.height, static_cast<png_uint_32>(rows + (last_lit ? 1 : 0)));
     EXPECT_EQ(pic.depth, 1);
     EXPECT_EQ(pic.colour, PNG_COLOR_TYPE_GRAY);
     int wrong = 0;
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++)
-            if (((pic.rows[y][x / 8] >> (7 - x % 8)) & 1) != lit(pattern, x, y) && wrong++ < 5)
+    for (int y = 0; y < static_cast<int>(pic.height); y++)
+        for (int x = 0; x < 320; x++) {
+            const bool black = !((pic.rows[y][x / 8] >> (7 - x % 8)) & 1);
+            if (black != (y < rows && lit(pattern, x, y)) && wrong++ < 5)
                 ADD_FAILURE() << path << ": pixel (" << x << ", " << y << ")";
+        }
     EXPECT_EQ(wrong, 0);
 }
 
@@ -113,17 +113,7 @@ protected:
 
     // pcxconv_main() with these arguments; its streams go to `out` and `err`.
     int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-        args.insert(args.begin(), "pcxconv");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = pcx::pcxconv_main(static_cast<int>(args.size()), argv.data());
-        std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
-        if (out) *out = o;
-        if (err) *err = e;
-        return status;
+        return testsupport::run_pcxconv(std::move(args), out, err);
     }
 };
 
@@ -290,9 +280,10 @@ TEST_F(ToPictureTest, PngShowsEveryDot) {
 }
 
 // Every picture of the end-to-end cases, the fuzz seeds and the demo: the
-// ones that convert to a 9600-byte pattern come back from --to-pcx as the
-// same pattern, raw and packed, and --to-png shows that pattern; smaller
-// patterns are refused by the way back.
+// ones that convert to a pattern of whole 320-byte bands (9600 bytes from a
+// 320x240 picture, 8000 from a 640x200 one) come back from --to-pcx and from
+// --to-png as the same pattern, raw and packed, and --to-png shows that
+// pattern; other patterns are refused by the way back.
 TEST_F(ToPictureTest, RoundTripOfEveryFixturePicture) {
     const std::string src = KELD_SOURCE_DIR;
     std::vector<std::string> pictures = {src + "/examples/DEMO.PCX"};
@@ -316,19 +307,21 @@ TEST_F(ToPictureTest, RoundTripOfEveryFixturePicture) {
     add_dir(src + "/fuzz/seeds/pcx", false);
     std::sort(pictures.begin(), pictures.end());
 
-    int round_trips = 0, refused_small = 0;
+    int round_trips = 0, refused_small = 0, other_bands = 0;
     for (const std::string& pic : pictures) {
         SCOPED_TRACE(pic);
         if (run({pic, "RAW.PAT"}) != pcx::PCX_OK) continue;  // a picture the converter refuses
         const Bytes raw = testsupport::read_bytes("RAW.PAT");
-        if (raw.size() != static_cast<std::size_t>(N)) {
+        if (raw.size() % 320 != 0) {
             std::string err;
             EXPECT_EQ(run({"--to-pcx", "RAW.PAT", "BACK.PCX"}, nullptr, &err), pcx::PCX_BAD_INPUT);
             EXPECT_EQ(err, "pcxconv: RAW.PAT is not a pattern file: it is " + std::to_string(raw.size()) +
-                               " bytes long, not 9600, and does not begin with the packed-file header\n");
+                               " bytes long, not a whole number of 320-byte bands (320 to 16320 bytes), and "
+                               "does not begin with the packed-file header\n");
             refused_small++;
             continue;
         }
+        if (raw.size() != static_cast<std::size_t>(N)) other_bands++;
         ASSERT_EQ(run({pic, "PACKED.PAT", "c"}), pcx::PCX_OK);
         for (const char* pat : {"RAW.PAT", "PACKED.PAT"}) {
             SCOPED_TRACE(pat);
@@ -341,10 +334,13 @@ TEST_F(ToPictureTest, RoundTripOfEveryFixturePicture) {
             EXPECT_EQ(testsupport::read_bytes(again), before);
             ASSERT_EQ(run({"--to-png", pat, "BACK.PNG"}), pcx::PCX_OK);
             expect_png_shows("BACK.PNG", raw);
+            ASSERT_EQ(run({"BACK.PNG", "AGAIN.PNG.PAT"}), pcx::PCX_OK);
+            EXPECT_EQ(testsupport::read_bytes("AGAIN.PNG.PAT"), raw);
         }
         round_trips++;
     }
-    // The demo, the black and the white picture at least.
-    EXPECT_GE(round_trips, 3);
+    // The demo, the black and the white picture at least; the 640x200 one.
+    EXPECT_GE(round_trips, 4);
+    EXPECT_GE(other_bands, 1);
     EXPECT_GE(refused_small, 1);
 }
