@@ -1,7 +1,7 @@
 // Machine instructions: sized in pass 1 from the profile's numbers, encoded in
-// pass 2 operand by operand; the two emitters through which every byte of
-// code and data leaves: genabs (absolute bytes) and genrel (relocatable
-// 16-bit words); and gendata, one data item for either pass.
+// pass 2 operand by operand; emit_item, which places a data item in either
+// pass; and the two emitters through which every byte of code and data
+// leaves: genabs (absolute bytes) and genrel (relocatable 16-bit words).
 #include "encode.h"
 
 #include "diagnostics.h"
@@ -18,6 +18,16 @@ namespace {
 // The statement's mnemonic word: after the label when there is one, else the
 // first word of the line, which is at `first`.
 char* mnemonic_word(char* first) { return gotlabel ? lp : first; }
+
+// The low `size` bytes of `value` in the reverse order, so that emitting
+// them low byte first places the original high byte first.
+std::int32_t reversed(std::int32_t value, int size) {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    std::uint32_t r = 0;
+    for (int i = 0; i < size; ++i, v >>= 8)
+        r = (r << 8) | (v & 0xFF);
+    return static_cast<std::int32_t>(r);
+}
 
 }  // namespace
 
@@ -118,13 +128,28 @@ void genzeros(std::uint32_t count) {
     putzeros(count);
 }
 
-void gendata(std::int32_t v, int sz) {
-    if (!room_for(sz)) return;
-    if (pass == 2) {
-        genabs(v, sz);
-        iloc = add32(iloc, sz);
-    } else {
-        loc = add32(loc, sz);
+void emit_item(std::int32_t value, int type, int size, ByteOrder order) {
+    if (!room_for(size)) return;
+    if (pass != 2) {
+        loc = add32(loc, size);
         iloc = loc;
+        return;
     }
+    // "$" moves on by the item; genabs leaves it alone, so the common item,
+    // absolute and low byte first, ends in genabs.
+    if ((type & 3) == VALUE_ABSOLUTE && order == ByteOrder::LOW_FIRST) {
+        iloc = add32(iloc, size);
+        genabs(value, size);
+        return;
+    }
+    if (order == ByteOrder::HIGH_FIRST) value = reversed(value, size);
+    if ((type & 3) == VALUE_ABSOLUTE) {
+        genabs(value, size);
+    } else if (size > 1 && order == ByteOrder::LOW_FIRST) {
+        genrel(value, size);  // which sets "$" to the end of the item first
+    } else {
+        relerr();
+        genabs(value, size);
+    }
+    iloc = add32(iloc, size);
 }

@@ -1,5 +1,5 @@
-// Instruction sizing and encoding, the two emitters of all code bytes, and
-// the placing of data items in either pass.
+// Instruction sizing and encoding; the emitter of data items and the two
+// byte emitters under it, through which every byte of code and data leaves.
 #ifndef ASSEMBLER_ENCODE_H
 #define ASSEMBLER_ENCODE_H
 
@@ -28,6 +28,25 @@ int domach_at(char* first);
 // Encodes the instruction whose two profile words are `fmt` and whose
 // mnemonic word is at `word`.
 void domac2(const std::uint16_t* fmt, char* word);
+// The order in which the bytes of a data item are placed.
+enum class ByteOrder {
+    LOW_FIRST,   // the lowest byte first
+    HIGH_FIRST,  // the highest byte first
+};
+// The relocation class of an absolute value (the low two bits of a value
+// type; 1 is relocatable).
+constexpr int VALUE_ABSOLUTE = 0;
+
+// The emitter of every data item (a number, an expression, a string's
+// character, a byte of BINCLUDE or of a generated text): `size` bytes (1, 2
+// or 4) of `value`, whose value type is `type`, placed in `order`. An item
+// that would pass LOC_MAX is refused with rngerr, in both passes. Pass 1
+// counts it in `loc` and sets "$" (`iloc`) to `loc`; pass 2 emits it and
+// moves "$" on by `size`: an absolute value as absolute bytes (genabs), a
+// relocatable one of 2 or 4 bytes low byte first as relocatable words
+// (genrel); any other relocatable one as absolute bytes with relerr, since
+// the object file has no relocatable byte nor high-first word.
+void emit_item(std::int32_t value, int type, int size, ByteOrder order);
 // Emits the low `sz` bytes of `value`, low byte first, as absolute bytes:
 // listed, counted in `loc`, written as object bytes.
 void genabs(std::int32_t value, int sz);
@@ -37,8 +56,5 @@ void genrel(std::int32_t value, int sz);
 // `count` absolute zero bytes (a reservation in pass 2), as `count` calls of
 // genabs(0, 1) would emit them; without a listing in one go.
 void genzeros(std::uint32_t count);
-// One data item of `sz` bytes with the value `v`: emitted through genabs in
-// pass 2, "$" moving past it; counted in pass 1.
-void gendata(std::int32_t v, int sz);
 
 #endif

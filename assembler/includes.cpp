@@ -42,8 +42,8 @@ void take_file_name() {
 // then a zero byte.
 void place_text(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p >= 0x20 && *p < 0x80; ++p)
-        gendata(*p, 1);
-    gendata(0, 1);
+        emit_item(*p, VALUE_ABSOLUTE, 1, ByteOrder::LOW_FIRST);
+    emit_item(0, VALUE_ABSOLUTE, 1, ByteOrder::LOW_FIRST);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ void dobininc() {
             std::fprintf(stderr, "compiling %12s, Pass:%1d line:%5d", srcfn, pass, static_cast<int>(lin));
             std::fprintf(stderr, " incl: %12.12s (%ld)\r", inc_fn, count);
         }
-        gendata(static_cast<unsigned char>(c), 1);
+        emit_item(static_cast<unsigned char>(c), VALUE_ABSOLUTE, 1, ByteOrder::LOW_FIRST);
     }
 }
 

@@ -43,55 +43,19 @@ std::vector<std::int32_t> label_at;
 std::size_t label_next = 0;
 int label_pass = 0;
 
-// The directive codes, as aifind returns them.
-enum Directive {
-    DIR_NONE = -2,  // no directive keyword
-    DIR_DW = 1,
-    DIR_DB = 2,
-    DIR_DS = 3,
-    DIR_SET = 5,
-    DIR_EQU = 6,
-    DIR_END = 8,
-    DIR_INCLUDE = 13,
-    DIR_DL = 14,
-    DIR_BINCLUDE = 15,
-    DIR_DATE_TIME = 16,
-    DIR_LINE = 17,
-    DIR_MODULE = 18,
-    DIR_DF = 19,
-};
+// aifind's result for a word that is no directive keyword.
+constexpr int DIR_NONE = -2;
 
 // Flags that make a name defined: in pass 1 (label, EQU, SET, external) and
 // in pass 2 (met in pass 2, EQU, SET, external).
 constexpr int DEFINED_PASS1 = SYM_LABEL | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 constexpr int DEFINED_PASS2 = SYM_PASS2 | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 
-// The directive keywords in the order in which they are tried.
-struct Keyword {
-    const char* word;
-    int code;
-};
-const Keyword KEYWORDS[] = {
-    {"DL", DIR_DL},
-    {"DW", DIR_DW},
-    {"DB", DIR_DB},
-    {"DS", DIR_DS},
-    {"DF", DIR_DF},
-    {"SET", DIR_SET},
-    {"EQU", DIR_EQU},
-    {"END", DIR_END},
-    {"INCLUDE", DIR_INCLUDE},
-    {"BINCLUDE", DIR_BINCLUDE},
-    {"$DATE_TIME", DIR_DATE_TIME},
-    {"$LINE", DIR_LINE},
-    {"$MODULE", DIR_MODULE},
-};
-
 bool stsym_empty() { return stsym[0] == 0; }
 
 // A string item at `lp` (on its opening delimiter): one data item per
 // character. Escapes are rewritten in the statement text itself.
-void string_item(int sz) {
+void string_item(int size, ByteOrder order) {
     const char delim = *lp++;
     for (;;) {
         char c = *lp;
@@ -123,7 +87,7 @@ void string_item(int sz) {
                 break;
             }
         }
-        gendata(static_cast<signed char>(*lp), sz);
+        emit_item(static_cast<signed char>(*lp), VALUE_ABSOLUTE, size, order);
         ++lp;
     }
 }
@@ -142,11 +106,11 @@ void skip_item() {
     if (*lp == ',') ++lp;
 }
 
-// An expression item at `lp`.
-void expression_item(int sz) {
+// An expression item at `lp`, evaluated in pass 2 only.
+void expression_item(int size, ByteOrder order) {
     if (pass != 2) {
         skip_item();
-        gendata(0, sz);
+        emit_item(0, VALUE_ABSOLUTE, size, order);
         return;
     }
     char* start = lp;
@@ -157,17 +121,85 @@ void expression_item(int sz) {
     // the statement is stepped over as pass 1 steps over it, so that both
     // passes see the same items and reserve the same bytes.
     if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
-    if (!room_for(sz)) return;
-    type &= 3;
-    if (type == 0) {
-        genabs(field, sz);
-    } else if (sz == 1) {
-        relerr();
-        genabs(field, 1);
-    } else {
-        genrel(field, sz);
+    emit_item(field, type, size, order);
+}
+
+// A directive: its keyword; the code that aifind gives it (the original's
+// numbers); its handler, which reads the operands at `lp`; and, for a data
+// directive, the size of one item in bytes and the order of its bytes.
+struct DirectiveRow {
+    const char* keyword;
+    int code;
+    void (*handler)(const DirectiveRow& row);
+    int size = 0;
+    ByteOrder order = ByteOrder::LOW_FIRST;
+};
+
+void data_row(const DirectiveRow& row) { dodat(row.size, row.order); }
+
+// The directives in the order in which aifind tries their keywords.
+constexpr DirectiveRow DIRECTIVES[] = {
+    {"DL", 14, data_row, 4, ByteOrder::LOW_FIRST},
+    {"DW", 1, data_row, 2, ByteOrder::LOW_FIRST},
+    {"DB", 2, data_row, 1, ByteOrder::LOW_FIRST},
+    {"DS", 3, [](const DirectiveRow&) { dods(); }},
+    {"DF", 19, data_row, 4, ByteOrder::LOW_FIRST},  // the same items as DL
+    {"SET", 5, [](const DirectiveRow&) { doval(SYM_SET); }},
+    {"EQU", 6, [](const DirectiveRow&) { doval(SYM_EQU); }},
+    {"END", 8, [](const DirectiveRow&) { doend(); }},
+    {"INCLUDE", 13, [](const DirectiveRow&) { doinc(); }},
+    {"BINCLUDE", 15, [](const DirectiveRow&) { dobininc(); }},
+    {"$DATE_TIME", 16, [](const DirectiveRow&) { dodatetime(); }},
+    {"$LINE", 17, [](const DirectiveRow&) { dopatchline(); }},
+    {"$MODULE", 18, [](const DirectiveRow&) { dopatchname(); }},
+};
+
+constexpr std::size_t DIRECTIVE_COUNT = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
+static_assert(DIRECTIVE_COUNT < 256, "a row number is one byte");
+
+constexpr bool keywords_start_upper_case() {
+    for (const DirectiveRow& row : DIRECTIVES)
+        if (row.keyword[0] >= 'a' && row.keyword[0] <= 'z') return false;
+    return true;
+}
+static_assert(keywords_start_upper_case(), "find_directive compares the upper-cased first character");
+
+// For each byte, the first row whose keyword starts with it (keywords are
+// upper case), DIRECTIVE_COUNT when none does: a word is compared only with
+// the rows from there on, in their order, and most operand fields (numbers,
+// names, strings) with none.
+struct FirstRow {
+    std::uint8_t row[256];
+};
+constexpr FirstRow make_first_row() {
+    FirstRow t{};
+    for (int c = 0; c < 256; ++c)
+        t.row[c] = static_cast<std::uint8_t>(DIRECTIVE_COUNT);
+    for (std::size_t i = DIRECTIVE_COUNT; i-- > 0;)
+        t.row[static_cast<unsigned char>(DIRECTIVES[i].keyword[0])] = static_cast<std::uint8_t>(i);
+    return t;
+}
+constexpr FirstRow FIRST_ROW = make_first_row();
+
+// The directive whose keyword is the word at `lp`, trying the rows in their
+// order, or nullptr; moves `lp` past the word (its characters 21H to 7EH)
+// and the blanks after it, keyword or not.
+const DirectiveRow* find_directive() {
+    const DirectiveRow* found = nullptr;
+    // A keyword matches only a field that starts with its first character.
+    int first = ascii_upper(static_cast<unsigned char>(*lp));
+    for (std::size_t i = FIRST_ROW.row[first]; i < DIRECTIVE_COUNT; ++i) {
+        const DirectiveRow& row = DIRECTIVES[i];
+        if (first == row.keyword[0] && fldcmp(lp, row.keyword) == 0) {
+            found = &row;
+            break;
+        }
     }
-    iloc = add32(iloc, sz);
+    while (*lp >= 0x21 && *lp <= 0x7E)
+        ++lp;
+    while (is_blank(*lp))
+        ++lp;
+    return found;
 }
 
 }  // namespace
@@ -265,59 +297,37 @@ int onexpr() {
 }
 
 int aifind() {
-    int result = DIR_NONE;
-    // A keyword matches only a field that starts with its first character.
-    int first = ascii_upper(static_cast<unsigned char>(*lp));
-    for (const Keyword& k : KEYWORDS) {
-        if (first == k.word[0] && fldcmp(lp, k.word) == 0) {
-            result = k.code;
-            break;
-        }
-    }
-    while (*lp >= 0x21 && *lp <= 0x7E)
-        ++lp;
-    while (is_blank(*lp))
-        ++lp;
-    return result;
+    const DirectiveRow* row = find_directive();
+    return row ? row->code : DIR_NONE;
 }
 
 void doasm_at(char* first) {
     if (atend(*lp) && (stsym_empty() || gotlabel)) return;
     // The word that the instructions were looked up by.
     const char* word = gotlabel ? lp : first;
-    int code = aifind();
-    if (code == DIR_NONE) {
+    // The word after the first (or after the label) is tried first, so that
+    // NAME EQU 5 is an EQU; then the first word, without its name.
+    const DirectiveRow* row = find_directive();
+    if (!row) {
         lp = first;
-        code = aifind();
+        row = find_directive();
         stsym_clear();
     }
-    switch (code) {
-    case DIR_DW: dodat(2); break;
-    case DIR_DB: dodat(1); break;
-    case DIR_DS: dods(); break;
-    case DIR_SET: doval(SYM_SET); break;
-    case DIR_EQU: doval(SYM_EQU); break;
-    case DIR_END: doend(); break;
-    case DIR_INCLUDE: doinc(); break;
-    case DIR_DL: dodat(4); break;
-    case DIR_BINCLUDE: dobininc(); break;
-    case DIR_DATE_TIME: dodatetime(); break;
-    case DIR_LINE: dopatchline(); break;
-    case DIR_MODULE: dopatchname(); break;
-    case DIR_DF: dodat(4); break;
-    default: oprerr(word_at(word)); break;
-    }
+    if (row)
+        row->handler(*row);
+    else
+        oprerr(word_at(word));
 }
 
-void dodat(int sz) {
+void dodat(int size, ByteOrder order) {
     while (!atend(*lp)) {
         char c = *lp;
         if (is_blank(c) || c == ',')
             ++lp;
         else if (c == '"' || c == '\'')
-            string_item(sz);
+            string_item(size, order);
         else
-            expression_item(sz);
+            expression_item(size, order);
     }
 }
 

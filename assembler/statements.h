@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "encode.h"
+
 void dolabel();
 // dolabel() for a line whose first field, skip(1, line), is at `first`.
 void dolabel_at(char* first);
@@ -19,8 +21,13 @@ int onexpr();
 // (the word at `lp` first, else that field); a word that is none is an
 // Opcode Error.
 void doasm_at(char* first);
+// The code of the directive keyword at `lp` (the directives' table gives
+// each its code), -2 for a word that is none; moves `lp` past the word and
+// the blanks after it.
 int aifind();
-void dodat(int sz);
+// The items of a data directive at `lp`: numbers, expressions and strings,
+// each of `size` bytes placed in `order`.
+void dodat(int size, ByteOrder order);
 // DS: reserves `field` zero bytes.
 void dods();
 void doend();

@@ -196,4 +196,65 @@ TEST_F(EncodeTest, EmittersListAndWriteTheirItems) {
     EXPECT_EQ(listed(), "3402 34020100' 0180' ");
 }
 
+// emit_item: the bytes of an item in its order, the relocatable words that
+// the object file can hold, the relocation error for those it cannot, the
+// listing in the order of the bytes, and "$" after the item.
+TEST_F(EncodeTest, DataItemsInEitherByteOrder) {
+    constexpr auto LOW = ByteOrder::LOW_FIRST;
+    constexpr auto HIGH = ByteOrder::HIGH_FIRST;
+    struct Case {
+        std::int32_t value;
+        int type;
+        int size;
+        ByteOrder order;
+        Bytes bytes;
+        const char* listed;
+        int errors;
+        std::int32_t iloc_after;  // with loc 0x10 and iloc 0x55 before
+    };
+    const Case cases[] = {
+        {0x1234, 0, 2, LOW, {0x34, 0x12}, "3412 ", 0, 0x57},
+        {0x1234, 0, 2, HIGH, {0x12, 0x34}, "1234 ", 0, 0x57},
+        {0x12345678, 0, 4, HIGH, {0x12, 0x34, 0x56, 0x78}, "12345678 ", 0, 0x59},
+        {0x1FF, 0, 1, HIGH, {0xFF}, "FF ", 0, 0x56},
+        {0x12345678, 1, 4, LOW, {0x78, 0x56, 0x34, 0x12}, "78563412' ", 0, 0x18},
+        {0x1FF, 1, 1, LOW, {0xFF}, "FF ", ERR_RELOCATION, 0x56},
+        {0x1234, 1, 2, HIGH, {0x12, 0x34}, "1234 ", ERR_RELOCATION, 0x57},
+        {0x1234, 0x43, 2, LOW, {0x34, 0x12}, "3412' ", 0, 0x14},  // only bits 0-1 count
+    };
+    list = 1;
+    for (const Case& c : cases) {
+        std::size_t before = listed().size();
+        loc = 0x10;
+        iloc = 0x55;
+        lerr = 0;
+        ccnt = 0;
+        emit_item(c.value, c.type, c.size, c.order);
+        EXPECT_EQ(emitted(), c.bytes) << c.value;
+        EXPECT_EQ(listed().substr(before), c.listed) << c.value;
+        EXPECT_EQ(lerr, c.errors) << c.value;
+        EXPECT_EQ(loc, 0x10 + c.size) << c.value;
+        EXPECT_EQ(iloc, c.iloc_after) << c.value;
+    }
+
+    // Pass 1 counts the item and emits nothing; an item past LOC_MAX is
+    // refused in either pass.
+    pass = 1;
+    loc = 0x10;
+    emit_item(0x1234, 1, 4, HIGH);
+    EXPECT_EQ(loc, 0x14);
+    EXPECT_EQ(iloc, 0x14);
+    for (int p = 1; p <= 2; ++p) {
+        pass = p;
+        loc = LOC_MAX - 1;
+        iloc = 0x55;
+        lerr = 0;
+        emit_item(0, 0, 2, LOW);
+        EXPECT_EQ(loc, LOC_MAX - 1) << p;
+        EXPECT_EQ(iloc, 0x55) << p;
+        EXPECT_EQ(lerr, RANGE) << p;
+    }
+    EXPECT_EQ(emitted(), Bytes{});
+}
+
 }  // namespace
