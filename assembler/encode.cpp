@@ -13,24 +13,14 @@
 #include "scanner.h"
 #include "state.h"
 
-namespace {
-
-// The statement's mnemonic word: after the label when there is one, else the
-// first word of the line, which is at `first`.
-char* mnemonic_word(char* first) { return gotlabel ? lp : first; }
-
-}  // namespace
-
 bool room_for(std::int64_t n) {
     if (static_cast<std::int64_t>(loc) + n <= LOC_MAX) return true;
     rngerr();
     return false;
 }
 
-int domach() { return domach_at(skip(1, line)); }
-
-int domach_at(char* first) {
-    char* word = mnemonic_word(first);
+int domach(const FirstField& f) {
+    char* word = f.operation();
     const std::uint16_t* fmt = find(word);
     if (!fmt) return 0;
     // The whole length that pass 1 counts, also where pass 2 emits less.
