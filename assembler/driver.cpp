@@ -1,5 +1,5 @@
 // The run driver: banner, command line, the two passes over the source
-// files, the progress line, the run summary and the one exit path.
+// files, the run summary and the one exit path.
 #include "driver.h"
 
 #include <cstdlib>
@@ -7,8 +7,6 @@
 #include <new>
 #include <string>
 #include <vector>
-#include <ctime>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "clock.h"
@@ -30,6 +28,7 @@
 #include "outputs.h"
 #include "profcheck.h"
 #include "profile.h"
+#include "progress.h"
 #include "scanner.h"
 #include "state.h"
 #include "statements.h"
@@ -37,145 +36,6 @@
 #include "symlist.h"
 
 namespace {
-
-// On a terminal the progress line is redrawn at most every PROGRESS_MS
-// milliseconds; the line of the last source line, made when that line was
-// processed, is drawn by progress_flush(). So a terminal ends with the line
-// that a pipe ends with, whatever changed since (the argument loop empties
-// `srcfn` after the last file). Written to a file or a pipe, every line is
-// written. When the standard output is /dev/null nothing of it can be seen,
-// and the line is neither made nor written.
-constexpr long PROGRESS_MS = 50;
-bool progress_tty = false;
-bool progress_null = false;
-bool progress_pending = false;
-long progress_last = -PROGRESS_MS;
-
-// The progress line last made, and what it was made from. The next line
-// differs from it in most cases only by its line number, one more, whose
-// digits are then counted up in place.
-struct Progress {
-    char text[128];
-    std::size_t len = 0;
-    bool valid = false;
-    int pass = 0;
-    std::int32_t lin = 0;
-    int include = 0;
-    char srcfn[sizeof ::srcfn];
-    char inc_fn[13];
-    std::size_t digits_at = 0;  // the first place of the line number field
-    std::size_t digits_end = 0;
-};
-Progress progress;
-
-long now_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// True when the standard output is the null device.
-bool stdout_is_null() {
-    struct stat out, null;
-    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISCHR(out.st_mode)) return false;
-    return ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
-}
-
-// Appends `text` formatted as "%12.12s" (at most 12 characters, right-aligned
-// in 12 places) at `out`; returns the new end.
-char* put_field12(char* out, const char* text) {
-    std::size_t n = strnlen(text, 12);
-    std::memset(out, ' ', 12 - n);
-    std::memcpy(out + 12 - n, text, n);
-    return out + 12;
-}
-
-// Makes the whole progress line of the current state.
-void make_progress_whole() {
-    // The progress line is made for every line of both passes, so it is
-    // put together by hand rather than through printf.
-    const char* name = srcfn;
-    std::size_t len = std::strlen(name);
-    if (len > 12) name += len - 12;
-    name = dos::base_name(name);
-
-    char* const buf = progress.text;
-    char* out = buf;
-    std::memcpy(out, "compiling ", 10);
-    out = put_field12(out + 10, name);
-    std::memcpy(out, ", Pass:", 7);
-    out += 7;
-    *out++ = static_cast<char>('0' + (pass % 10));
-    std::memcpy(out, " line:", 6);
-    out += 6;
-    progress.digits_at = static_cast<std::size_t>(out - buf);
-    char digits[12];
-    int nd = 0;
-    std::uint32_t n = static_cast<std::uint32_t>(lin < 0 ? 0 : lin);
-    do {
-        digits[nd++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    for (int i = nd; i < 5; ++i)
-        *out++ = ' ';
-    while (nd)
-        *out++ = digits[--nd];
-    progress.digits_end = static_cast<std::size_t>(out - buf);
-    if (include) {
-        std::memcpy(out, " include file: ", 15);
-        out = put_field12(out + 15, inc_fn);
-    } else {
-        std::memset(out, ' ', 30);
-        out += 30;
-    }
-    *out++ = '\r';
-    progress.len = static_cast<std::size_t>(out - buf);
-
-    progress.valid = true;
-    progress.pass = pass;
-    progress.lin = lin;
-    progress.include = include;
-    std::memcpy(progress.srcfn, srcfn, sizeof srcfn);
-    // The first 12 characters, which the line shows and the next line
-    // compares.
-    const std::size_t inc_len = strnlen(inc_fn, 12);
-    std::memcpy(progress.inc_fn, inc_fn, inc_len);
-    progress.inc_fn[inc_len] = '\0';
-}
-
-// Counts the line number of the progress line up by one in place; false
-// when the number needs one more place than the field has.
-bool count_up_digits() {
-    char* first = progress.text + progress.digits_at;
-    for (char* p = progress.text + progress.digits_end; p-- > first;) {
-        if (*p == ' ') {
-            *p = '1';
-            return true;
-        }
-        if (*p != '9') {
-            ++*p;
-            return true;
-        }
-        *p = '0';
-    }
-    return false;
-}
-
-// Puts the progress line of the current state into progress.text.
-void make_progress() {
-    if (progress.valid && lin == progress.lin + 1 && lin > 0 && pass == progress.pass &&
-        include == progress.include && std::strcmp(srcfn, progress.srcfn) == 0 &&
-        (!include || std::strncmp(inc_fn, progress.inc_fn, 12) == 0) && count_up_digits()) {
-        progress.lin = lin;
-        return;
-    }
-    make_progress_whole();
-}
-
-void write_progress() {
-    fwrite_unlocked(progress.text, 1, progress.len, stdout);
-    if (progress_tty) std::fflush(stdout);
-}
 
 const char USAGE[] = "Usage: KELD [-C] [-L] [object] source...\r\n-C => case sensitive\r\n-L => list\r\n";
 
@@ -458,19 +318,7 @@ void run(int argc, char** argv) {
 }  // namespace
 
 int keld_main(int argc, char** argv) {
-    // The progress line writes tens of bytes for every line: give the
-    // standard output a large buffer unless it is a terminal.
-    static bool buffered = false;
-    progress_tty = isatty(STDOUT_FILENO);
-    progress_null = !progress_tty && stdout_is_null();
-    progress.valid = false;
-    if (!buffered && !progress_tty) {
-        static char outbuf[1 << 16];
-        std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
-    }
-    buffered = true;
-    progress_pending = false;
-    progress_last = -PROGRESS_MS;
+    progress_start();
     keld_reset();
     set_console_flush(progress_flush);
     int status = EXIT_OK;
@@ -596,27 +444,8 @@ void process_line() {
         progress_line();
         begline();
 
-        lp = getsym(line, 0);
-        // The first field's scan, which dolabel can take over while `line`
-        // stays as it is: skip(1, line) is `line` itself unless the line
-        // starts with a blank or a comma.
-        char* const first_end = lp;
-        const bool first_at_start = !is_blank(line[0]) && line[0] != ',';
-        // The first field, skip(1, line), which the handlers below would
-        // each find again: after a leading space or tab the scan above
-        // stopped where skip's blanks end, before the comma that skip
-        // steps over.
-        char* first = line;
-        if (line[0] == ' ' || line[0] == '\t')
-            first = *lp == ',' ? lp + 1 : lp;
-        else if (!first_at_start)
-            first = skip(1, line);
-        int mop = macop();
-        if (mop == MAC_NONE && gotnam) {
-            lp = first;
-            mop = macop();
-        }
-
+        FirstField field = first_field();
+        int mop = classify(field);
         if (defmode) {
             if (mop == MAC_ENDM) defmode = 0;
             if (pass == 1) putmac();
@@ -624,7 +453,7 @@ void process_line() {
             expmode = 1;
             origin_call(lp);
             putparm();
-            dolabel_at(first);
+            dolabel(field);
         } else if (mop == MAC_MACRO) {
             // A definition cannot start inside a replay: its recording would
             // share the free space that holds the running replay's parameters.
@@ -633,37 +462,21 @@ void process_line() {
             } else {
                 defmode = 1;
                 if (pass == 1)
-                    newmac();
+                    newmac(field.lead);
                 else
-                    macname();  // pass 2 reports a MACRO line without a valid name
+                    macname(field.lead);  // pass 2 reports a MACRO line without a valid name
             }
         } else if (mop == MAC_ENDM) {
             expmode = 0;
         } else {
             if (expmode) {
-                // A replayed line gets its parameters; its first character
-                // stays what it was.
+                // A replayed line gets its parameters, and its first field
+                // is found again.
                 replace();
-                first = skip(1, line);
+                field = first_field();
             }
-            if ((line[0] == ' ' || line[0] == '\t') && no_label_at(first)) {
-                // An indented line without a label. When its first word is
-                // an instruction, nothing reads what the label handler's
-                // scan of that word would leave (the scanner's results are
-                // still those of the line's blank start; the operands are
-                // read from the word on), so that scan is made only for a
-                // word that is none.
-                if (!domach_at(first)) {
-                    dolabel_at(first);
-                    doasm_at(first);
-                }
-            } else {
-                if (first_at_start && !expmode)
-                    dolabel_scanned(first_end);
-                else
-                    dolabel_at(first);
-                if (!domach_at(first)) doasm_at(first);
-            }
+            dolabel(field);
+            if (!domach(field)) doasm(field);
         }
 
         // The last line of the pass (the main source's END, or the end of
@@ -721,26 +534,4 @@ void dopopinc() {
     inc_fd[include] = nullptr;
     lin = inc_lin[include];
     origin_leave_include();
-}
-
-void progress_line() {
-    if (progress_null || options().quiet) return;
-    make_progress();
-    if (progress_tty) {
-        long now = now_ms();
-        if (now - progress_last < PROGRESS_MS) {
-            progress_pending = true;
-            return;
-        }
-        progress_last = now;
-    }
-    progress_pending = false;
-    write_progress();
-}
-
-void progress_flush() {
-    if (progress_pending) {
-        progress_pending = false;
-        write_progress();
-    }
 }

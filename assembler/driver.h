@@ -1,5 +1,5 @@
-// The run driver: command line, the two passes over the source files, the
-// progress line and the run summary. It orchestrates the modules and owns
+// The run driver: command line, the two passes over the source files and
+// the run summary. It orchestrates the modules and owns
 // nothing that they need.
 #ifndef ASSEMBLER_DRIVER_H
 #define ASSEMBLER_DRIVER_H
@@ -19,9 +19,5 @@ void pass2(int argc, char** argv);
 void exit_clear();
 void dopass(int argc, char** argv);
 void dopopinc();
-void progress_line();
-// Draws the progress line of the last line when a terminal's rate limit held
-// it back; called before other output reaches the standard output.
-void progress_flush();
 
 #endif

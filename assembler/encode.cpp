@@ -15,10 +15,6 @@
 
 namespace {
 
-// The statement's mnemonic word: after the label when there is one, else the
-// first word of the line, which is at `first`.
-char* mnemonic_word(char* first) { return gotlabel ? lp : first; }
-
 // The low `size` bytes of `value` in the reverse order, so that emitting
 // them low byte first places the original high byte first.
 std::int32_t reversed(std::int32_t value, int size) {
@@ -37,10 +33,8 @@ bool room_for(std::int64_t n) {
     return false;
 }
 
-int domach() { return domach_at(skip(1, line)); }
-
-int domach_at(char* first) {
-    char* word = mnemonic_word(first);
+int domach(const FirstField& f) {
+    char* word = f.operation();
     const std::uint16_t* fmt = find(word);
     if (!fmt) return 0;
     // The whole length that pass 1 counts, also where pass 2 emits less.

@@ -20,11 +20,12 @@ constexpr std::int32_t LOC_MAX = INT32_MAX;
 // reports rngerr and the caller places nothing. Both passes ask alike.
 bool room_for(std::int64_t n);
 
-// Sizes (pass 1) or encodes (pass 2) the statement's instruction; 0 when its
+struct FirstField;
+
+// Sizes (pass 1) or encodes (pass 2) the instruction of the statement whose
+// first field is `f` (its word after the label, else the field); 0 when the
 // word is no mnemonic of the profile.
-int domach();
-// domach() for a line whose first field, skip(1, line), is at `first`.
-int domach_at(char* first);
+int domach(const FirstField& f);
 // Encodes the instruction whose two profile words are `fmt` and whose
 // mnemonic word is at `word`.
 void domac2(const std::uint16_t* fmt, char* word);

@@ -285,17 +285,17 @@ void begline() {
     line_start();
 }
 
-void listcode(std::int32_t value, int sz, const char* suff) {
+void listcode(std::int32_t value, int sz, const char* mark) {
     if (!listing_on()) return;
     if (sz < 0) sz = 0;
     if (sz > 4) sz = 4;
-    int w = 2 * sz + static_cast<int>(std::strlen(suff));
+    int w = 2 * sz + static_cast<int>(std::strlen(mark));
     make_room(w);
     std::uint32_t v = static_cast<std::uint32_t>(value);
-    emit<16>([v, sz, suff](char* out) {
+    emit<16>([v, sz, mark](char* out) {
         put_hex_bytes(out, v, sz);
         std::size_t n = static_cast<std::size_t>(2 * sz);
-        for (const char* p = suff; *p && n < 16; ++p)
+        for (const char* p = mark; *p && n < 16; ++p)
             out[n++] = *p;
         return n;
     });

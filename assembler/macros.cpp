@@ -127,14 +127,26 @@ int macop() {
     return MAC_NONE;
 }
 
-int macname() {
-    if (gotnam && !badsym) return 1;
+int classify(const FirstField& f) {
+    lp = f.lead.end;
+    int mop = macop();
+    if (mop == MAC_NONE && f.lead.name()) {
+        // The line begins with a name in its first column: the keyword or
+        // macro name may be that field itself.
+        lp = f.at;
+        mop = macop();
+    }
+    return mop;
+}
+
+int macname(const Sym& scan) {
+    if (scan.name() && !scan.bad()) return 1;
     symerr(stsym_name());
     return 0;
 }
 
-void newmac() {
-    if (!macname()) return;
+void newmac(const Sym& scan) {
+    if (!macname(scan)) return;
     macover(mtnext);
     std::uint32_t here = static_cast<std::uint32_t>(mtnext - mt);
     if (mtprev) putint(mtprev, static_cast<std::int32_t>(here));

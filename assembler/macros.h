@@ -35,14 +35,24 @@ bool macros_alloc(std::size_t size);
 // The local label numbers start again for the next pass.
 void macros_begin_pass();
 
+struct FirstField;
+struct Sym;
+
+// The field at `lp`: MAC_ENDM, MAC_MACRO, MAC_CALL (the name of a defined
+// macro, only while no definition is recorded and no replay runs; `mtptr`
+// then points at its body) or MAC_NONE.
 int macop();
+// Classifies the statement whose first field is `f`: macop() of the field
+// after a first name, else of the first field; leaves `lp` at the field.
+int classify(const FirstField& f);
 int mtfind();
-// Checks the name of a MACRO line, as getsym left it: 1 for a plain name of
-// name characters; otherwise raises the symbol error and gives 0. Both
-// passes check it, so the error is reported with the line in pass 2.
-int macname();
+// Checks the name of a MACRO line, scanned from the line's first byte
+// (`scan`, and its name in stsym): 1 for a plain name of name characters;
+// otherwise raises the symbol error and gives 0. Both passes check it, so the
+// error is reported with the line in pass 2.
+int macname(const Sym& scan);
 // Starts a definition (pass 1) under a name that macname accepts.
-void newmac();
+void newmac(const Sym& scan);
 void putmac();
 void putparm();
 void replace();

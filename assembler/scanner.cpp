@@ -10,7 +10,8 @@
 #include "numbers.h"
 
 std::int32_t stsym[33];
-int gotlabel, gotep, gotxr, badsym, gotnam, ct;
+bool gotxr;
+int ct;
 std::int32_t number;
 
 namespace {
@@ -65,47 +66,40 @@ char* skip_blanks(char* p) {
     return p;
 }
 
-// skip_blanks() for the blanks before a statement's first field.
-char* skip_indent(char* p) {
+// skip_blanks() for the blanks before a statement's first field, which
+// lies in a buffer that ends at `end`: a run of spaces is stepped over eight
+// bytes at a time while the eight lie inside it.
+char* skip_indent(char* p, const char* end) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Inside `line`, a run of spaces is stepped over eight bytes at a time.
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(line);
-    const std::uintptr_t end = begin + sizeof line;
-    if (at >= begin && at < end) {
-        constexpr std::uint64_t SPACES = 0x2020202020202020ull;
-        while (reinterpret_cast<std::uintptr_t>(p) + 8 <= end) {
-            std::uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            std::uint64_t other = w ^ SPACES;
-            if (other != 0) {
-                p += __builtin_ctzll(other) >> 3;  // the first byte that is no space
-                break;
-            }
-            p += 8;
+    constexpr std::uint64_t SPACES = 0x2020202020202020ull;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        std::uint64_t other = w ^ SPACES;
+        if (other != 0) {
+            p += __builtin_ctzll(other) >> 3;  // the first byte that is no space
+            break;
         }
+        p += 8;
     }
+#else
+    (void)end;
 #endif
-    while (has(*p, CL_BLANK))
-        ++p;
-    return p;
+    return skip_blanks(p);
 }
 
 }  // namespace
 
-bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hexdigit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool is_namechar(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '$' || c == '.' ||
-           c == '?' || c == '@' || c == '_';
-}
-bool is_wordchar(int c) { return c >= 0x21 && c <= 0x7E && c != ','; }
+bool is_blank(int c) { return has(c, CL_BLANK); }
+bool is_digit(int c) { return has(c, CL_DIGIT); }
+bool is_hexdigit(int c) { return has(c, CL_HEX); }
+bool is_namechar(int c) { return has(c, CL_NAME); }
+bool is_wordchar(int c) { return has(c, CL_WORD); }
 
 int atend(int ch) { return ch == 0 || ch == '\n' || ch == ';'; }
 
 char* skip(int n, char* str) {
-    char* p = skip_indent(str);
+    char* p = skip_blanks(str);
     for (int i = 1; i < n; ++i) {
         while (has(*p, CL_WORD))
             ++p;
@@ -129,17 +123,10 @@ int fldcmp(const char* s, const char* t) {
 
 int toupper_(int c) { return casesens ? c : ascii_upper(c); }
 
-char* getsym(char* at, int ref) {
-    gotlabel = gotxr = gotep = badsym = 0;
+Sym getsym(char* at, int ref) {
+    unsigned marks = 0;
     int n = 0;
     char* p = at;
-    if (*p == ' ' || *p == '\t') {
-        // No name: the blanks before a statement's first field, stepped over
-        // the quick way.
-        stsym[0] = 0;
-        gotnam = 0;
-        return skip_indent(p);
-    }
     if (!has(*p, CL_DIGIT)) {
         const bool upper = !casesens;
         for (;;) {
@@ -152,16 +139,16 @@ char* getsym(char* at, int ref) {
                 p = skip_blanks(p);
                 break;
             } else if (c == ':') {
-                gotlabel = 1;
+                marks |= Sym::LABEL;
                 ++p;
                 if (*p == ':') {
-                    gotep = 1;
+                    marks |= Sym::ENTRY;
                     ++p;
                 }
                 p = skip_blanks(p);
                 break;
             } else if (c == '#' && ref) {
-                gotxr = 1;
+                marks |= Sym::XREF;
                 ++p;
                 if (*p == '#') ++p;
                 p = skip_blanks(p);
@@ -173,15 +160,37 @@ char* getsym(char* at, int ref) {
                 break;
             } else {
                 // Only letters change case, and they are name characters.
-                badsym = 1;
+                marks |= Sym::BAD;
                 if (n < 32) stsym[n++] = c;
                 ++p;
             }
         }
     }
     stsym[n] = 0;
-    gotnam = (n > 0 && !gotlabel) ? 1 : 0;
-    return p;
+    if (n > 0 && !(marks & Sym::LABEL)) marks |= Sym::NAME;
+    return Sym{p, marks};
+}
+
+FirstField first_field() {
+    char* const text = line;
+    FirstField f{};
+    if (*text == ' ' || *text == '\t') {
+        // No name: the blanks before the first field, stepped over the quick
+        // way (getsym would step over them one by one), then a comma.
+        stsym[0] = 0;
+        f.lead.end = skip_indent(text, line + sizeof line);
+        f.at = *f.lead.end == ',' ? f.lead.end + 1 : f.lead.end;
+        return f;
+    }
+    f.lead = getsym(text, 0);
+    if (has(*text, CL_BLANK) || *text == ',') {
+        f.at = skip(1, text);
+    } else {
+        f.at = text;
+        f.sym = f.lead;
+        f.scanned = true;
+    }
+    return f;
 }
 
 bool no_label_at(const char* at) {
@@ -259,7 +268,9 @@ int token(int want) {
     if (code == 0) {
         // A name, a number, the end of the statement, or no token at all.
         --ep;
-        ep = getsym(ep, 1);
+        const Sym name = getsym(ep, 1);
+        ep = name.end;
+        gotxr = name.xref();
         if (stsym[0] != 0) {
             code = T_NAME;
         } else {
@@ -349,6 +360,7 @@ void stsym_clear() { stsym[0] = 0; }
 void scanner_reset() {
     for (auto& e : stsym)
         e = 0;
-    gotlabel = gotep = gotxr = badsym = gotnam = ct = 0;
+    gotxr = false;
+    ct = 0;
     number = 0;
 }

@@ -36,18 +36,55 @@ enum Token {
     T_SWAP,    // the pound sign, byte 9C hex
 };
 
-// The scanner's results, written only here: the last name and what
-// followed it, the pending token and the value of the last number.
-extern std::int32_t stsym[33];  // last name: one character per element, 0-ended
-extern int gotlabel;            // the name was followed by ":"
-extern int gotep;               // ... by "::"
-extern int gotxr;               // ... by "#" (reference mode)
-extern int badsym;              // a non-name character in definition mode
-extern int gotnam;              // a name that is not a label was found
-extern int ct;                  // pending token code, 0 when none
-extern std::int32_t number;     // value of the last number token
+// What getsym() found at a field: where its scan ended and what followed
+// the name. The name itself is left in `stsym`.
+struct Sym {
+    // The marks, one bit each: a set of bits is handed back in one register.
+    enum : unsigned {
+        LABEL = 1,  // the name was followed by ":"
+        ENTRY = 2,  // ... by "::"
+        XREF = 4,   // ... by "#" (reference mode)
+        BAD = 8,    // a non-name character in definition mode
+        NAME = 16,  // a name that is not a label was found
+    };
+    char* end;  // after the name, its ":", "::" or "#", and the blanks after them
+    unsigned marks;
+    bool label() const { return marks & LABEL; }
+    bool entry() const { return marks & ENTRY; }
+    bool xref() const { return marks & XREF; }
+    bool bad() const { return marks & BAD; }
+    bool name() const { return marks & NAME; }
+};
 
-// Character classes (bytes 0x80 to 0xFF belong to none).
+// The last name that getsym() scanned, one character per element, 0-ended.
+// It stays a global, written only here: the symbol table hashes and compares
+// it in place (stfind, addsym), and handing 33 elements back from every scan
+// would cost more than the scan.
+extern std::int32_t stsym[33];
+// The "#" of the last name that token() scanned: token() hands back only the
+// token code, and the evaluator reads the name and its reference mark after
+// it.
+extern bool gotxr;
+extern int ct;               // pending token code, 0 when none
+extern std::int32_t number;  // value of the last number token
+
+// The first field of the statement in `line`, found once by the pass loop
+// and handed to the macro classifier and the label, instruction and
+// directive handlers, so that none of them has to find it again. The name
+// of the last scan stays in `stsym` until an operand is evaluated, which the
+// handlers do only after they have read it.
+struct FirstField {
+    char* at;      // the first field: skip(1, line)
+    Sym lead;      // getsym(line, 0), the scan from the statement's first byte
+    Sym sym;       // getsym(at, 0), the field scanned as a name, once `scanned`
+    bool scanned;  // `sym` holds that scan, and `stsym` its name
+    // The operation word: after the label when the field is one, else the
+    // field itself (a field left unscanned has no label, see dolabel).
+    char* operation() const { return scanned && sym.label() ? sym.end : at; }
+};
+
+// Character classes of a byte taken as signed or unsigned (-128 to 255);
+// bytes 0x80 to 0xFF belong to none.
 bool is_blank(int c);
 bool is_digit(int c);
 bool is_hexdigit(int c);
@@ -58,7 +95,11 @@ int atend(int ch);
 char* skip(int n, char* str);
 int fldcmp(const char* s, const char* t);
 int toupper_(int c);
-char* getsym(char* at, int ref);
+Sym getsym(char* at, int ref);
+// Finds the first field of the statement in `line` and scans the statement
+// from its first byte; when it starts with its first field, that scan is the
+// field's too.
+FirstField first_field();
 // True when getsym(at, 0) would find no label at `at` (no ":" ends the name).
 bool no_label_at(const char* at);
 int token(int want);

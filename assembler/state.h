@@ -33,7 +33,7 @@ constexpr int MAX_INCLUDE = 10;
 // diagnostics (the text after "-> ").
 extern char line[256];
 // Scan position of the statement handlers in `line`.
-// Written by: driver (the first fields), statements, macros, encode.
+// Written by: macros (the field classified, the parameters), statements.
 // Read by: statements, macros, encode, includes (the file name operand).
 extern char* lp;
 // Scan position of the expression evaluator.
@@ -72,7 +72,7 @@ extern char objfn[132];
 extern char lstfn[132];
 // The command-line source file being read. Written by: driver.
 // Read by: diagnostics, listing (page header), includes (messages, $MODULE),
-// driver (progress line).
+// progress.
 extern char srcfn[132];
 // The object file that exit_clear() deletes when the run ends; empty until
 // the image has been made. Written by: image. Read by: driver.
@@ -88,7 +88,7 @@ extern dos::TextReader* srcfd;
 // ---- the include stack ----
 
 // Include files open. Written by: includes (one more), driver (back to the
-// including file, and 0 on exit). Read by: driver, listing, includes.
+// including file, and 0 on exit). Read by: driver, progress, listing, includes.
 extern int include;
 // The including files' readers and line numbers, indexed by the depth at
 // which they were left. Written by: includes, driver (back to the file).
@@ -97,14 +97,15 @@ extern dos::TextReader* inc_fd[MAX_INCLUDE];
 extern std::int32_t inc_lin[MAX_INCLUDE];
 // The name given to the last INCLUDE or BINCLUDE. Written by: includes;
 // listing (upper-cased for the page header, and so placed by $MODULE).
-// Read by: driver (progress line), listing, includes.
+// Read by: progress, listing, includes.
 extern char inc_fn[257];
 
 // ---- counting ----
 
 // Line number within the file being read. Written by: driver (each line,
 // start of a pass, back from an include file), includes (0 in a new include
-// file). Read by: driver, diagnostics, listing, includes ($LINE, messages).
+// file). Read by: driver, progress, diagnostics, listing, includes ($LINE,
+// messages).
 extern std::int32_t lin;
 // Lines processed in this pass, replayed lines included. Written by: driver.
 // Read by: macros (whether a definition came before a line), driver (fuzz
@@ -112,7 +113,7 @@ extern std::int32_t lin;
 extern std::int32_t passlin;
 // The location counter, 0 at the start of each pass. Written by: driver
 // (start of a pass), encode (every emitted or counted unit), statements
-// (DS, ORG-like reservations). Read by: encode, statements, listing
+// (DS). Read by: encode, statements, listing
 // (the address column), object (the image size after pass 1).
 extern std::int32_t loc;
 // What "$" yields: the address of the statement or of the data item.

@@ -28,10 +28,11 @@ std::string word_at(const char* p) {
     return std::string(p, end);
 }
 
-// The value and value type of the last operand that onexpr evaluated, or of
-// the last data item.
-std::int32_t field;
-std::int16_t type;
+// The first field's scan of the statement that doasm dispatches. Every
+// directive handler has the one shape of a table row (no argument, its
+// operands at `lp`); SET and EQU also read the name before their keyword,
+// whose marks doasm leaves here and whose text is in `stsym`.
+Sym statement;
 // The start address of the END statement.
 std::uint16_t endv;
 
@@ -115,6 +116,8 @@ void expression_item(int size, ByteOrder order) {
     }
     char* start = lp;
     ep = lp;
+    std::int32_t field;
+    std::int16_t type;
     expr(&field, &type);
     lp = ep;
     // An item that the evaluator could not read to its comma or to the end of
@@ -204,17 +207,18 @@ const DirectiveRow* find_directive() {
 
 }  // namespace
 
-void dolabel() { dolabel_at(skip(1, line)); }
-
-void dolabel_at(char* first) {
-    lp = first;
-    dolabel_scanned(getsym(lp, 0));
-}
-
-void dolabel_scanned(char* after) {
-    lp = after;
-    if (!gotlabel) return;
-    if (badsym) {
+void dolabel(FirstField& f) {
+    if (!f.scanned) {
+        // A field that no ":" ends is no label. Its scan as a name is left to
+        // doasm, the one handler that reads it: most such statements are
+        // instructions, whose handler takes the word as it stands.
+        if (no_label_at(f.at)) return;
+        f.sym = getsym(f.at, 0);
+        f.scanned = true;
+    }
+    lp = f.sym.end;
+    if (!f.sym.label()) return;
+    if (f.sym.bad()) {
         laberr(stsym_name());
         return;
     }
@@ -233,7 +237,7 @@ void dolabel_scanned(char* after) {
         }
         if (!found_it) addsym();
         label_at.push_back(lbl_offset);
-        int flags = gotep ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
+        int flags = f.sym.entry() ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
         stupdate(lbl_offset, loc, static_cast<std::uint16_t>(flags));
     } else if (found_it) {
         if (cur_flags() & DEFINED_PASS2) {
@@ -252,7 +256,7 @@ void dolabel_scanned(char* after) {
 }
 
 void doval(int set) {
-    if (stsym_empty() || badsym || gotlabel) {
+    if (stsym_empty() || statement.bad() || statement.label()) {
         symerr(stsym_name());
         return;
     }
@@ -269,31 +273,35 @@ void doval(int set) {
     // The operand's names are looked up too: the record and the name are
     // remembered.
     std::int32_t own_offset = lbl_offset;
-    std::string own_name = stsym_name();
-    onexpr();
+    // (Its name is kept only for the report of a redefinition by the other
+    // directive, which the flags found tell before the operand is read.)
+    std::string own_name;
+    if (found_it && !(own_flags & set)) own_name = stsym_name();
+    const Operand operand = onexpr();
 
     std::int32_t value = own_value;
     int flags = own_flags;
     if (found_it && !(own_flags & set)) {
         rederr(own_name);
     } else {
-        value = field;
-        flags = ((set & 0xFF) | type) & 0xFF;
+        value = operand.value;
+        flags = ((set & 0xFF) | operand.type) & 0xFF;
     }
     stupdate(own_offset, value, static_cast<std::uint16_t>(flags));
     // An operand before this line that read the name used the value pass 1
     // left in it; when this first definition of pass 2 gives another, the
     // code made from it is wrong, as with a label that moved.
     if (pass == 2 && !value_defined(own_offset, (flags & SYM_EXTERNAL) ? 0 : value, flags & 3)) phserr();
-    if (pass == 2) listcode(field, 4, (flags & 3) == 1 ? "' =" : "  =");
+    if (pass == 2) listcode(operand.value, 4, (flags & 3) == 1 ? "' =" : "  =");
 }
 
-int onexpr() {
+Operand onexpr() {
+    Operand o;
     ep = lp;
-    expr(&field, &type);
-    if (atend(*ep)) return 1;
-    experr();
-    return 0;
+    expr(&o.value, &o.type);
+    o.ok = atend(*ep);
+    if (!o.ok) experr();
+    return o;
 }
 
 int aifind() {
@@ -301,15 +309,21 @@ int aifind() {
     return row ? row->code : DIR_NONE;
 }
 
-void doasm_at(char* first) {
-    if (atend(*lp) && (stsym_empty() || gotlabel)) return;
+void doasm(FirstField& f) {
+    if (!f.scanned) {
+        f.sym = getsym(f.at, 0);
+        f.scanned = true;
+    }
+    lp = f.sym.end;
+    if (atend(*lp) && (stsym_empty() || f.sym.label())) return;
+    statement = f.sym;
     // The word that the instructions were looked up by.
-    const char* word = gotlabel ? lp : first;
+    const char* word = f.operation();
     // The word after the first (or after the label) is tried first, so that
     // NAME EQU 5 is an EQU; then the first word, without its name.
     const DirectiveRow* row = find_directive();
     if (!row) {
-        lp = first;
+        lp = f.at;
         row = find_directive();
         stsym_clear();
     }
@@ -332,7 +346,9 @@ void dodat(int size, ByteOrder order) {
 }
 
 void dods() {
-    if (!onexpr()) return;
+    const Operand operand = onexpr();
+    if (!operand.ok) return;
+    const std::int32_t field = operand.value;
     // A negative reservation would move the location counter backwards and
     // make the two passes disagree; it is refused in both.
     if (field < 0) {
@@ -360,10 +376,10 @@ void dods() {
 
 void doend() {
     eom = 1;
-    onexpr();
-    if ((type & 3) == 1) {
-        endv = static_cast<std::uint16_t>(field);
-    } else if (field != 0) {
+    const Operand operand = onexpr();
+    if ((operand.type & 3) == 1) {
+        endv = static_cast<std::uint16_t>(operand.value);
+    } else if (operand.value != 0) {
         relerr();
     }
 }
@@ -374,7 +390,6 @@ void statements_reset() {
     label_at.clear();
     label_next = 0;
     label_pass = 0;
-    field = 0;
-    type = 0;
+    statement = Sym{};
     endv = 0;
 }

@@ -19,6 +19,7 @@
 #include "listing.h"
 #include "object.h"
 #include "profile.h"
+#include "scanner.h"
 #include "statements.h"
 #include "test_support.h"
 
@@ -84,8 +85,9 @@ protected:
         std::snprintf(line, sizeof line, "%s\n", text);
         loc = at;
         lerr = 0;
-        dolabel();
-        return domach();
+        FirstField field = first_field();
+        dolabel(field);
+        return domach(field);
     }
 };
 

@@ -38,6 +38,7 @@ int mtfind_linear() {
 class MacroTest : public ::testing::Test {
 protected:
     std::FILE* out = nullptr;
+    FirstField field{};  // the first field of the line that classify() saw last
 
     void SetUp() override { keld_reset(); alloc(MACRO_BUFFER_SIZE); }
     void TearDown() override {
@@ -57,18 +58,13 @@ protected:
     // Classifies `s` as the pass loop does: first field, then the line start.
     int classify(const std::string& s) {
         set_line(s);
-        lp = getsym(line, 0);
-        int mop = macop();
-        if (mop == MAC_NONE && gotnam) {
-            lp = skip(1, line);
-            mop = macop();
-        }
-        return mop;
+        field = first_field();
+        return ::classify(field);
     }
     // Records a definition in pass 1: the MACRO line, the body and ENDM.
     void define(const std::string& head, const std::vector<std::string>& body) {
         ASSERT_EQ(classify(head), MAC_MACRO) << head;
-        newmac();
+        newmac(field.lead);
         defmode = 1;
         for (const std::string& b : body) {
             int mop = classify(b);
@@ -169,7 +165,7 @@ TEST_F(MacroTest, MacroLineWithoutAPlainNameMakesNoEntry) {
         lerr = 0;
         ASSERT_EQ(classify(head), MAC_MACRO) << head;
         std::uint8_t* before = mtnext;
-        newmac();
+        newmac(field.lead);
         EXPECT_EQ(lerr, ERR_SYMBOL) << head;
         EXPECT_EQ(mtnext, before) << head;
         EXPECT_EQ(mtprev, nullptr) << head;

@@ -168,16 +168,15 @@ TEST_F(ScannerTest, GetsymNamesAndFlags) {
     for (const Case& c : cases) {
         casesens = c.cs;
         std::vector<char> buf(c.text, c.text + std::strlen(c.text) + 1);
-        gotlabel = gotep = gotxr = badsym = gotnam = 7;
-        char* end = getsym(buf.data(), c.ref);
+        const Sym s = getsym(buf.data(), c.ref);
         std::string where = std::string("getsym(\"") + c.text + "\", " + std::to_string(c.ref) + ")";
         EXPECT_EQ(name(), c.name) << where;
-        EXPECT_EQ(gotlabel, c.label) << where;
-        EXPECT_EQ(gotep, c.ep) << where;
-        EXPECT_EQ(gotxr, c.xr) << where;
-        EXPECT_EQ(badsym, c.bad) << where;
-        EXPECT_EQ(gotnam, c.nam) << where;
-        EXPECT_EQ(end - buf.data(), c.offset) << where;
+        EXPECT_EQ(s.label(), c.label) << where;
+        EXPECT_EQ(s.entry(), c.ep) << where;
+        EXPECT_EQ(s.xref(), c.xr) << where;
+        EXPECT_EQ(s.bad(), c.bad) << where;
+        EXPECT_EQ(s.name(), c.nam) << where;
+        EXPECT_EQ(s.end - buf.data(), c.offset) << where;
     }
 }
 
@@ -187,28 +186,28 @@ TEST_F(ScannerTest, GetsymKeepsThirtyTwoCharacters) {
     std::string text = forty + "  NOP";
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
-    char* end = getsym(buf.data(), 0);
+    const Sym s = getsym(buf.data(), 0);
     EXPECT_EQ(name(), forty.substr(0, 32));
     EXPECT_EQ(stsym[32], 0);
-    EXPECT_EQ(end - buf.data(), 42);  // all 40 characters and the blanks stepped over
-    EXPECT_EQ(gotnam, 1);
-    EXPECT_EQ(badsym, 0);
+    EXPECT_EQ(s.end - buf.data(), 42);  // all 40 characters and the blanks stepped over
+    EXPECT_EQ(s.name(), 1);
+    EXPECT_EQ(s.bad(), 0);
 
     // Bad characters beyond the 32nd are dropped as well (definition mode).
     std::string bad = std::string(35, 'Q') + "-+*:";
     std::vector<char> b2(bad.begin(), bad.end());
     b2.push_back(0);
-    getsym(b2.data(), 0);
+    const Sym s2 = getsym(b2.data(), 0);
     EXPECT_EQ(name(), std::string(32, 'Q'));
-    EXPECT_EQ(badsym, 1);
-    EXPECT_EQ(gotlabel, 1);
+    EXPECT_EQ(s2.bad(), 1);
+    EXPECT_EQ(s2.label(), 1);
 }
 
 TEST_F(ScannerTest, GetsymStoresHighBytesSignExtended) {
     char text[] = "A\x80\xff:";
-    getsym(text, 0);
-    EXPECT_EQ(badsym, 1);
-    EXPECT_EQ(gotlabel, 1);
+    const Sym s = getsym(text, 0);
+    EXPECT_EQ(s.bad(), 1);
+    EXPECT_EQ(s.label(), 1);
     EXPECT_EQ(stsym[0], 'A');
     EXPECT_EQ(stsym[1], -128);
     EXPECT_EQ(stsym[2], -1);
@@ -219,7 +218,7 @@ TEST_F(ScannerTest, GetsymStoresHighBytesSignExtended) {
 
     // Reference mode: the name ends before the high byte, which stays.
     char ref[] = "B\x9c" "C";
-    EXPECT_EQ(getsym(ref, 1), ref + 1);
+    EXPECT_EQ(getsym(ref, 1).end, ref + 1);
     EXPECT_EQ(name(), "B");
 }
 
@@ -394,6 +393,6 @@ TEST_F(ScannerTest, LongInputStaysInBounds) {
     std::string longname(5000, 'N');
     std::vector<char> nbuf(longname.begin(), longname.end());
     nbuf.push_back(0);
-    EXPECT_EQ(getsym(nbuf.data(), 1) - nbuf.data(), 5000);
+    EXPECT_EQ(getsym(nbuf.data(), 1).end - nbuf.data(), 5000);
     EXPECT_EQ(name(), std::string(32, 'N'));
 }

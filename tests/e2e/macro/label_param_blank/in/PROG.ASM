@@ -1,0 +1,5 @@
+M	MACRO
+?1:	NOP
+	ENDM
+	M	" X  NOP Y"
+	END
