@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -498,6 +497,9 @@ int write_version() {
 
 void write_banner() { std::printf("PCX CONVERTER v1.01, Linux build, ZR version\n"); }
 
+// The lower case of an ASCII letter, whatever the locale.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The conversion options as the warnings name them: "C, D", and
 // "C (compress) and D (display)".
 std::string option_letters(bool with_names) {
@@ -510,7 +512,7 @@ std::string option_letters(bool with_names) {
         if (with_names) {
             s += " (";
             for (const char* p = o.name; *p; ++p)
-                s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+                s += ascii_lower(*p);
             s += ")";
         }
     }
@@ -520,8 +522,7 @@ std::string option_letters(bool with_names) {
 // The conversion option that an argument beginning with `c` names, or nullptr.
 const ConversionOption* conversion_option(char c) {
     for (const ConversionOption& o : CONVERSION_OPTIONS)
-        if (c == o.letter || c == static_cast<char>(std::tolower(static_cast<unsigned char>(o.letter))))
-            return &o;
+        if (c == o.letter || c == ascii_lower(o.letter)) return &o;
     return nullptr;
 }
 
