@@ -1,6 +1,12 @@
 // The long options and their values.
+//
+// Each option is one row of OPTIONS: its name, whether it takes a value, its
+// line of the help and the setter that carries it into the values. The help
+// text is made from the rows, and an argument is taken only by the row of its
+// own name, so a new option is one row (and the module that carries it out).
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -8,82 +14,125 @@ namespace {
 Options values;
 std::string message;
 
-const char HELP[] =
-    "Usage: keld [-C] [-L] [--option...] [object] source...\n"
-    "  -C                  case-sensitive names\n"
-    "  -L                  write a listing file (object name with .LST)\n"
-    "  --help              write this help and exit\n"
-    "  --version           write the version and exit\n"
-    "  --quiet             write nothing but the errors and the summary of a failed run\n"
-    "  --error-format=gnu  line errors on stderr as FILE:LINE: error: TEXT\n"
-    "  --deps=FILE         write a make rule of the files the run read to FILE\n"
-    "  --include-dir=DIR   look for INCLUDE and BINCLUDE files in DIR too\n"
-    "  --profile=FILE      read the profile from FILE instead of INTER.PRO\n"
-    "  --check-profile     check the profile and assemble nothing\n"
-    "  --symbols=FILE      write the symbol table as text to FILE\n";
-
-const char VERSION[] = "keld 1.03b\n";
-
 // How an option takes its value.
 enum class Value { NONE, REQUIRED };
 
-// The option `name` with `value` (nullptr when written without "="); false
-// with the message set when it is not taken.
-bool take(const std::string& name, const char* value, OptionsResult* result) {
-    struct Known {
-        const char* name;
-        Value value;
+struct OptionRow {
+    const char* name;        // without the leading "--"
+    Value value;             // whether "=value" is required or refused
+    const char* value_name;  // the value as the help shows it ("FILE"); nullptr with Value::NONE
+    const char* help;        // the option's line of the help
+    // Carries the option (its value nullptr with Value::NONE) into `o`:
+    // RUN, HELP or VERSION; BAD with the message set for a value it refuses.
+    OptionsResult (*set)(Options& o, const char* value);
+};
+
+// The setters of the options that only turn a value on or store their value.
+template <bool Options::*field>
+OptionsResult turn_on(Options& o, const char*) {
+    o.*field = true;
+    return OptionsResult::RUN;
+}
+
+template <std::string Options::*field>
+OptionsResult store(Options& o, const char* value) {
+    o.*field = value;
+    return OptionsResult::RUN;
+}
+
+OptionsResult add_include_dir(Options& o, const char* value) {
+    o.include_dirs.emplace_back(value);
+    return OptionsResult::RUN;
+}
+
+OptionsResult set_error_format(Options& o, const char* value) {
+    if (std::strcmp(value, "gnu") != 0) {
+        message = std::string("keld: unknown error format ") + value;
+        return OptionsResult::BAD;
+    }
+    o.gnu_errors = true;
+    return OptionsResult::RUN;
+}
+
+// In the order of the help.
+const OptionRow OPTIONS[] = {
+    {"help", Value::NONE, nullptr, "write this help and exit",
+     [](Options&, const char*) { return OptionsResult::HELP; }},
+    {"version", Value::NONE, nullptr, "write the version and exit",
+     [](Options&, const char*) { return OptionsResult::VERSION; }},
+    {"quiet", Value::NONE, nullptr, "write nothing but the errors and the summary of a failed run",
+     turn_on<&Options::quiet>},
+    {"error-format", Value::REQUIRED, "gnu", "line errors on stderr as FILE:LINE: error: TEXT",
+     set_error_format},
+    {"deps", Value::REQUIRED, "FILE", "write a make rule of the files the run read to FILE",
+     store<&Options::deps>},
+    {"include-dir", Value::REQUIRED, "DIR", "look for INCLUDE and BINCLUDE files in DIR too",
+     add_include_dir},
+    {"profile", Value::REQUIRED, "FILE", "read the profile from FILE instead of INTER.PRO",
+     store<&Options::profile>},
+    {"check-profile", Value::NONE, nullptr, "check the profile and assemble nothing",
+     turn_on<&Options::check_profile>},
+    {"symbols", Value::REQUIRED, "FILE", "write the symbol table as text to FILE", store<&Options::symbols>},
+};
+
+// The classic switches, which the driver reads, as the help shows them
+// before the long options.
+struct SwitchLine {
+    const char* name;
+    const char* help;
+};
+const SwitchLine SWITCHES[] = {
+    {"-C", "case-sensitive names"},
+    {"-L", "write a listing file (object name with .LST)"},
+};
+
+const char HELP_USAGE[] = "Usage: keld [-C] [-L] [--option...] [object] source...\n";
+
+const char VERSION[] = "keld 1.03b\n";
+
+// "--name" or "--name=VALUE", as the help shows the option.
+std::string shown(const OptionRow& row) {
+    std::string s = std::string("--") + row.name;
+    if (row.value_name) s += std::string("=") + row.value_name;
+    return s;
+}
+
+// The usage line, then one line a switch and a long option: two blanks,
+// the name, and its help in a column two places right of the longest name.
+std::string make_help() {
+    std::size_t width = 0;
+    for (const SwitchLine& s : SWITCHES)
+        width = std::max(width, std::strlen(s.name));
+    for (const OptionRow& row : OPTIONS)
+        width = std::max(width, shown(row).size());
+    std::string help = HELP_USAGE;
+    auto line = [&](const std::string& name, const char* text) {
+        help += "  " + name + std::string(width + 2 - name.size(), ' ') + text + "\n";
     };
-    static const Known KNOWN[] = {
-        {"help", Value::NONE},
-        {"version", Value::NONE},
-        {"quiet", Value::NONE},
-        {"check-profile", Value::NONE},
-        {"error-format", Value::REQUIRED},
-        {"deps", Value::REQUIRED},
-        {"include-dir", Value::REQUIRED},
-        {"profile", Value::REQUIRED},
-        {"symbols", Value::REQUIRED},
-    };
-    const Known* known = nullptr;
-    for (const Known& k : KNOWN)
-        if (name == k.name) known = &k;
-    if (!known) {
-        message = "keld: unknown option --" + name;
-        return false;
-    }
-    if (known->value == Value::NONE && value) {
-        message = "keld: option --" + name + " takes no value";
-        return false;
-    }
-    if (known->value == Value::REQUIRED && (!value || !*value)) {
-        message = "keld: option --" + name + " needs a value";
-        return false;
-    }
-    if (name == "help") {
-        *result = OptionsResult::HELP;
-    } else if (name == "version") {
-        *result = OptionsResult::VERSION;
-    } else if (name == "quiet") {
-        values.quiet = true;
-    } else if (name == "check-profile") {
-        values.check_profile = true;
-    } else if (name == "error-format") {
-        if (std::strcmp(value, "gnu") != 0) {
-            message = std::string("keld: unknown error format ") + value;
-            return false;
+    for (const SwitchLine& s : SWITCHES)
+        line(s.name, s.help);
+    for (const OptionRow& row : OPTIONS)
+        line(shown(row), row.help);
+    return help;
+}
+
+// The option `name` with `value` (nullptr when written without "="): what it
+// asks for, BAD with the message set when it is not taken.
+OptionsResult take(const std::string& name, const char* value) {
+    for (const OptionRow& row : OPTIONS) {
+        if (name != row.name) continue;
+        if (row.value == Value::NONE && value) {
+            message = "keld: option --" + name + " takes no value";
+            return OptionsResult::BAD;
         }
-        values.gnu_errors = true;
-    } else if (name == "deps") {
-        values.deps = value;
-    } else if (name == "include-dir") {
-        values.include_dirs.emplace_back(value);
-    } else if (name == "profile") {
-        values.profile = value;
-    } else {
-        values.symbols = value;
+        if (row.value == Value::REQUIRED && (!value || !*value)) {
+            message = "keld: option --" + name + " needs a value";
+            return OptionsResult::BAD;
+        }
+        return row.set(values, value);
     }
-    return true;
+    message = "keld: unknown option --" + name;
+    return OptionsResult::BAD;
 }
 
 }  // namespace
@@ -98,8 +147,7 @@ OptionsResult options_parse(int argc, char** argv) {
         if (!arg || !is_long_option(arg)) continue;
         const char* eq = std::strchr(arg + 2, '=');
         std::string name = eq ? std::string(arg + 2, eq) : std::string(arg + 2);
-        OptionsResult result = OptionsResult::RUN;
-        if (!take(name, eq ? eq + 1 : nullptr, &result)) return OptionsResult::BAD;
+        OptionsResult result = take(name, eq ? eq + 1 : nullptr);
         if (result != OptionsResult::RUN) return result;
     }
     return OptionsResult::RUN;
@@ -107,7 +155,10 @@ OptionsResult options_parse(int argc, char** argv) {
 
 const std::string& options_message() { return message; }
 
-const char* options_help() { return HELP; }
+const char* options_help() {
+    static const std::string help = make_help();
+    return help.c_str();
+}
 
 const char* options_version() { return VERSION; }
 

@@ -360,74 +360,188 @@ std::string verify_problem(const char* name, int written, int size, const char* 
 
 namespace {
 
-const char help_text[] =
-    "Usage: pcxconv PCX_IMAGE PATTERN_FILE [OPTION] [OPTION]\n"
-    "       pcxconv --to-pcx PATTERN_FILE OUT.PCX\n"
-    "       pcxconv --to-png PATTERN_FILE OUT.PNG\n"
-    "       pcxconv --help | --version\n"
-    "\n"
-    "Converts a 320x240 black-and-white PCX picture into the pattern format of a\n"
-    "ZR5x00 device (bands of 8 rows, cells of 8x8 pixels, 8 column bytes a cell:\n"
-    "9600 bytes), and a pattern file back into a picture. A PNG picture is read\n"
-    "too: a dot is lit where it is dark (luminance at most half, over white).\n"
-    "\n"
-    "Options of a conversion (the third and fourth arguments, known by their first\n"
-    "letter in either case; any other is ignored with a warning):\n"
-    "  C, Compress   write the packed form when it is not larger than the pattern,\n"
-    "                and verify it by reading it back\n"
-    "  D, Display    show the picture on the terminal after writing (two keys)\n"
-    "\n"
-    "Commands:\n"
-    "  --to-pcx      write a pattern file (raw, or packed; any whole number of\n"
-    "                320-byte bands) as a 1-bit PCX picture that converts back to\n"
-    "                the same pattern\n"
-    "  --to-png      write a pattern file as a 1-bit greyscale PNG, black where\n"
-    "                the device lights a dot, that converts back likewise\n"
-    "  --raw         with --to-pcx or --to-png: take a pattern file that also\n"
-    "                reads as a packed one as raw (packed, with a warning,\n"
-    "                without --raw)\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
-    "\n"
-    "Round trip: pcxconv PIC.PCX PIC.PAT C; pcxconv --to-pcx PIC.PAT BACK.PCX;\n"
-    "pcxconv BACK.PCX AGAIN.PAT C gives AGAIN.PAT equal to PIC.PAT.\n"
-    "\n"
-    "Warnings (\"pcxconv: warning: ...\" on the standard error stream) tell of a\n"
-    "picture that is not 320x240 or has more than one plane, and of an option\n"
-    "that is not taken; the output stays the same.\n"
-    "\n"
-    "Exit status: 0 done; 1 usage; 2 the input file is missing or unusable;\n"
-    "3 the output file cannot be written, or is the input file; 4 the packed\n"
-    "file does not read back as the pattern; 128+N ended by signal N.\n"
-    "Manual: man pcxconv, and pcxconv.md among the documents of keld.\n";
+// The options of a conversion: the third and fourth arguments, known by
+// their first letter in either case.
+struct Conversion {
+    bool compress = false;
+    bool display = false;
+};
 
-const char version_text[] = "pcxconv 1.01\n";
+struct ConversionOption {
+    char letter;       // upper case; the lower case is taken too
+    const char* name;  // the word the help shows ("Compress")
+    const char* help;  // its lines of the help
+    void (*set)(Conversion& c);
+};
+
+const ConversionOption CONVERSION_OPTIONS[] = {
+    {'C', "Compress",
+     "write the packed form when it is not larger than the pattern,\n"
+     "and verify it by reading it back",
+     [](Conversion& c) { c.compress = true; }},
+    {'D', "Display", "show the picture on the terminal after writing (two keys)",
+     [](Conversion& c) { c.display = true; }},
+};
+
+// What the options given with a command change.
+struct WayBack {
+    bool raw = false;
+};
+
+// The commands of the way back: the first argument, spelt exactly so,
+// followed by a pattern file and a picture's name.
+struct Command {
+    const char* name;     // "--to-pcx"
+    const char* picture;  // the picture's name in the usage ("OUT.PCX")
+    const char* help;     // its lines of the help
+    int (*run)(const char* pattern_name, const char* picture_name, bool raw);
+};
+
+const Command COMMANDS[] = {
+    {"--to-pcx", "OUT.PCX",
+     "write a pattern file (raw, or packed; any whole number of\n"
+     "320-byte bands) as a 1-bit PCX picture that converts back to\n"
+     "the same pattern",
+     to_pcx_main},
+    {"--to-png", "OUT.PNG",
+     "write a pattern file as a 1-bit greyscale PNG, black where\n"
+     "the device lights a dot, that converts back likewise",
+     to_png_main},
+};
+
+int write_help();
+int write_version();
+
+// The long options. One that stands first answers at once (`answer`
+// writes it and returns the exit status); one that goes with a command may
+// stand anywhere after it (`set`). Each row has one of the two.
+struct LongOption {
+    const char* name;
+    const char* help;  // its lines of the help
+    int (*answer)();
+    void (*set)(WayBack& w);
+};
+
+const LongOption LONG_OPTIONS[] = {
+    {"--raw",
+     "with --to-pcx or --to-png: take a pattern file that also\n"
+     "reads as a packed one as raw (packed, with a warning,\n"
+     "without --raw)",
+     nullptr, [](WayBack& w) { w.raw = true; }},
+    {"--help", "show this help and exit", write_help, nullptr},
+    {"--version", "show the version and exit", write_version, nullptr},
+};
+
+// The help's entries: the name in a column of 14 after two blanks, the
+// lines of the help from column 16 (names of up to 12 characters line up).
+constexpr std::size_t HELP_NAME_WIDTH = 14;
+
+void help_entry(std::string& out, const std::string& name, const char* help) {
+    out += "  " + name;
+    out += std::string(name.size() < HELP_NAME_WIDTH ? HELP_NAME_WIDTH - name.size() : 2, ' ');
+    for (const char* p = help; *p; ++p) {
+        out += *p;
+        if (*p == '\n') out += std::string(2 + HELP_NAME_WIDTH, ' ');
+    }
+    out += '\n';
+}
+
+std::string make_help() {
+    std::string h = "Usage: pcxconv PCX_IMAGE PATTERN_FILE [OPTION] [OPTION]\n";
+    for (const Command& c : COMMANDS)
+        h += std::string("       pcxconv ") + c.name + " PATTERN_FILE " + c.picture + "\n";
+    std::string answers;
+    for (const LongOption& o : LONG_OPTIONS)
+        if (o.answer) answers += (answers.empty() ? "" : " | ") + std::string(o.name);
+    h += "       pcxconv " + answers + "\n";
+    h += "\n"
+         "Converts a 320x240 black-and-white PCX picture into the pattern format of a\n"
+         "ZR5x00 device (bands of 8 rows, cells of 8x8 pixels, 8 column bytes a cell:\n"
+         "9600 bytes), and a pattern file back into a picture. A PNG picture is read\n"
+         "too: a dot is lit where it is dark (luminance at most half, over white).\n"
+         "\n"
+         "Options of a conversion (the third and fourth arguments, known by their first\n"
+         "letter in either case; any other is ignored with a warning):\n";
+    for (const ConversionOption& o : CONVERSION_OPTIONS)
+        help_entry(h, std::string(1, o.letter) + ", " + o.name, o.help);
+    h += "\nCommands:\n";
+    for (const Command& c : COMMANDS)
+        help_entry(h, c.name, c.help);
+    for (const LongOption& o : LONG_OPTIONS)
+        help_entry(h, o.name, o.help);
+    h += "\n"
+         "Round trip: pcxconv PIC.PCX PIC.PAT C; pcxconv --to-pcx PIC.PAT BACK.PCX;\n"
+         "pcxconv BACK.PCX AGAIN.PAT C gives AGAIN.PAT equal to PIC.PAT.\n"
+         "\n"
+         "Warnings (\"pcxconv: warning: ...\" on the standard error stream) tell of a\n"
+         "picture that is not 320x240 or has more than one plane, and of an option\n"
+         "that is not taken; the output stays the same.\n"
+         "\n"
+         "Exit status: 0 done; 1 usage; 2 the input file is missing or unusable;\n"
+         "3 the output file cannot be written, or is the input file; 4 the packed\n"
+         "file does not read back as the pattern; 128+N ended by signal N.\n"
+         "Manual: man pcxconv, and pcxconv.md among the documents of keld.\n";
+    return h;
+}
+
+int write_help() {
+    static const std::string help = make_help();
+    std::fputs(help.c_str(), stdout);
+    return PCX_OK;
+}
+
+int write_version() {
+    std::fputs("pcxconv 1.01\n", stdout);
+    return PCX_OK;
+}
 
 void write_banner() { std::printf("PCX CONVERTER v1.01, Linux build, ZR version\n"); }
 
-// The options the converter takes, by the first letter of the argument.
-bool is_display(char c) { return c == 'D' || c == 'd'; }
-bool is_compress(char c) { return c == 'C' || c == 'c'; }
+// The lower case of an ASCII letter, whatever the locale.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The conversion options as the warnings name them: "C, D", and
+// "C (compress) and D (display)".
+std::string option_letters(bool with_names) {
+    std::string s;
+    const std::size_t n = sizeof CONVERSION_OPTIONS / sizeof CONVERSION_OPTIONS[0];
+    for (std::size_t i = 0; i < n; i++) {
+        const ConversionOption& o = CONVERSION_OPTIONS[i];
+        if (i > 0) s += with_names && i + 1 == n ? " and " : ", ";
+        s += o.letter;
+        if (with_names) {
+            s += " (";
+            for (const char* p = o.name; *p; ++p)
+                s += ascii_lower(*p);
+            s += ")";
+        }
+    }
+    return s;
+}
+
+// The conversion option that an argument beginning with `c` names, or nullptr.
+const ConversionOption* conversion_option(char c) {
+    for (const ConversionOption& o : CONVERSION_OPTIONS)
+        if (c == o.letter || c == ascii_lower(o.letter)) return &o;
+    return nullptr;
+}
 
 // The arguments from the third on: the third and fourth are options, known
 // by their first letter; any other option, and every argument after the
 // fourth, is ignored with a warning.
-void read_options(int argc, char** argv, bool* display, bool* compress) {
+void read_options(int argc, char** argv, Conversion* conversion) {
     for (int i = 3; i < argc; i++) {
         const char* arg = argv[i];
         if (i > 4) {
-            warning("\"%s\" is ignored: only the third and fourth arguments are options (C, D)", arg);
+            warning("\"%s\" is ignored: only the third and fourth arguments are options (%s)", arg,
+                    option_letters(false).c_str());
             continue;
         }
-        if (is_display(arg[0]))
-            *display = true;
-        else if (is_compress(arg[0]))
-            *compress = true;
+        if (const ConversionOption* o = conversion_option(arg[0]))
+            o->set(*conversion);
         else
-            warning(
-                "option \"%s\" is ignored: the options are C (compress) and D (display), known by their "
-                "first letter",
-                arg);
+            warning("option \"%s\" is ignored: the options are %s, known by their first letter", arg,
+                    option_letters(true).c_str());
     }
 }
 
@@ -448,8 +562,10 @@ int convert_main(int argc, char** argv) {
 
     const char* in_name = argv[1];
     const char* out_name = argv[2];
-    bool display = false, compress = false;
-    read_options(argc, argv, &display, &compress);
+    Conversion conversion;
+    read_options(argc, argv, &conversion);
+    const bool compress = conversion.compress;
+    const bool display = conversion.display;
     int size = read_pcx(in_name);
     if (size <= 0) return PCX_BAD_INPUT;
 
@@ -521,46 +637,44 @@ int convert_main(int argc, char** argv) {
     return status;
 }
 
+// A way-back command with the arguments after it: --raw and the like
+// anywhere ("./--raw" names a file), and exactly two file names.
+int run_command(const Command& command, int argc, char** argv) {
+    write_banner();
+    WayBack way_back;
+    const char* names[2] = {nullptr, nullptr};
+    int count = 0;
+    for (int i = 2; i < argc; i++) {
+        const LongOption* option = nullptr;
+        for (const LongOption& o : LONG_OPTIONS)
+            if (o.set && std::strcmp(argv[i], o.name) == 0) option = &o;
+        if (option)
+            option->set(way_back);
+        else if (count++ < 2)
+            names[count - 1] = argv[i];
+    }
+    if (count != 2) {
+        reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", command.name, command.name,
+               command.picture);
+        return PCX_USAGE;
+    }
+    return command.run(names[0], names[1], way_back.raw);
+}
+
 }  // namespace
 
 int pcxconv_main(int argc, char** argv) {
-    // Long options stand first; no name of a conversion is taken for one
-    // unless it is spelt exactly so.
+    // Long options and commands stand first; no name of a conversion is
+    // taken for one unless it is spelt exactly so.
     const char* first = argc >= 2 ? argv[1] : "";
-    if (std::strcmp(first, "--help") == 0) {
-        std::fputs(help_text, stdout);
-        std::fflush(stdout);
-        return PCX_OK;
-    }
-    if (std::strcmp(first, "--version") == 0) {
-        std::fputs(version_text, stdout);
-        std::fflush(stdout);
-        return PCX_OK;
-    }
-    const bool to_pcx = std::strcmp(first, "--to-pcx") == 0;
-    if (to_pcx || std::strcmp(first, "--to-png") == 0) {
-        write_banner();
-        // --raw may stand anywhere after the command; "./--raw" names a file.
-        bool raw = false;
-        const char* names[2] = {nullptr, nullptr};
-        int count = 0;
-        for (int i = 2; i < argc; i++) {
-            if (std::strcmp(argv[i], "--raw") == 0)
-                raw = true;
-            else if (count++ < 2)
-                names[count - 1] = argv[i];
-        }
-        int status;
-        if (count != 2) {
-            reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", first, first,
-                   to_pcx ? "OUT.PCX" : "OUT.PNG");
-            status = PCX_USAGE;
-        } else {
-            status = to_picture_main(to_pcx ? PictureKind::pcx : PictureKind::png, names[0], names[1], raw);
-        }
+    auto done = [](int status) {
         std::fflush(stdout);
         return status;
-    }
+    };
+    for (const LongOption& o : LONG_OPTIONS)
+        if (o.answer && std::strcmp(first, o.name) == 0) return done(o.answer());
+    for (const Command& c : COMMANDS)
+        if (std::strcmp(first, c.name) == 0) return done(run_command(c, argc, argv));
     return convert_main(argc, argv);
 }
 

@@ -248,7 +248,46 @@ bool write_png(int fd, const std::uint8_t* pattern, int size, long* written, std
     return ok;
 }
 
-int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name, bool raw) {
+namespace {
+
+// How one kind of picture is made of a pattern of `size` bytes (whole bands).
+struct PictureFormat {
+    // Refuses, before anything is written, a pattern whose picture can't be
+    // made: the reason given, the exit status returned; PCX_OK otherwise.
+    int (*refuse)(const char* pattern_name, const std::uint8_t* pattern, int size);
+    // Writes the picture to `fd`; `written` gets the number of bytes
+    // written. False when it fails; `why` then tells why.
+    bool (*write)(int fd, const std::uint8_t* pattern, int size, long* written, std::string* why);
+};
+
+// A PCX picture larger than the file buffer would not convert back.
+int refuse_pcx(const char* pattern_name, const std::uint8_t* pattern, int size) {
+    const std::size_t length = pattern_to_pcx(pattern, size).size();
+    if (length <= static_cast<std::size_t>(PCX_BUFFER_SIZE)) return PCX_OK;
+    reason(
+        "%s: its PCX picture would be %zu bytes, more than the %d that pcxconv reads back "
+        "(--to-png writes the picture)",
+        pattern_name, length, PCX_BUFFER_SIZE);
+    return PCX_BAD_INPUT;
+}
+
+bool write_pcx(int fd, const std::uint8_t* pattern, int size, long* written, std::string* why) {
+    const std::vector<std::uint8_t> pcx_file = pattern_to_pcx(pattern, size);
+    errno = 0;
+    const bool ok = dos::write_all(fd, pcx_file.data(), pcx_file.size());
+    *written = static_cast<long>(pcx_file.size());
+    if (!ok) *why = std::strerror(errno ? errno : EIO);
+    return ok;
+}
+
+// Every pattern of whole bands has its PNG picture.
+int refuse_none(const char*, const std::uint8_t*, int) { return PCX_OK; }
+
+const PictureFormat PCX_FORMAT = {refuse_pcx, write_pcx};
+const PictureFormat PNG_FORMAT = {refuse_none, write_png};
+
+int to_picture_main(const PictureFormat& format, const char* pattern_name, const char* picture_name,
+                    bool raw) {
     std::memset(file_buffer, 0, sizeof file_buffer);
     std::memset(pattern_buffer, 0, sizeof pattern_buffer);
     const int size = read_pattern(pattern_name, raw);
@@ -257,17 +296,7 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
         reason("can't write %s: it is the input file %s", picture_name, pattern_name);
         return PCX_BAD_OUTPUT;
     }
-    std::vector<std::uint8_t> pcx_file;
-    if (kind == PictureKind::pcx) {
-        pcx_file = pattern_to_pcx(pattern_buffer, size);
-        if (pcx_file.size() > static_cast<std::size_t>(PCX_BUFFER_SIZE)) {
-            reason(
-                "%s: its PCX picture would be %zu bytes, more than the %d that pcxconv reads back "
-                "(--to-png writes the picture)",
-                pattern_name, pcx_file.size(), PCX_BUFFER_SIZE);
-            return PCX_BAD_INPUT;
-        }
-    }
+    if (int refused = format.refuse(pattern_name, pattern_buffer, size)) return refused;
     if (last_row_lit(pattern_buffer, size)) {
         const int rows = size / BAND_SIZE * 8;
         warning(
@@ -284,15 +313,7 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
     }
     long written = 0;
     std::string why;
-    bool ok;
-    errno = 0;
-    if (kind == PictureKind::pcx) {
-        ok = dos::write_all(out.fd(), pcx_file.data(), pcx_file.size());
-        written = static_cast<long>(pcx_file.size());
-        if (!ok) why = std::strerror(errno ? errno : EIO);
-    } else {
-        ok = write_png(out.fd(), pattern_buffer, size, &written, &why);
-    }
+    bool ok = format.write(out.fd(), pattern_buffer, size, &written, &why);
     if (ok && !out.commit()) {
         ok = false;
         why = std::strerror(errno ? errno : EIO);
@@ -304,6 +325,16 @@ int to_picture_main(PictureKind kind, const char* pattern_name, const char* pict
     }
     std::printf("Done, file is %ld bytes long\r\n", written);
     return PCX_OK;
+}
+
+}  // namespace
+
+int to_pcx_main(const char* pattern_name, const char* picture_name, bool raw) {
+    return to_picture_main(PCX_FORMAT, pattern_name, picture_name, raw);
+}
+
+int to_png_main(const char* pattern_name, const char* picture_name, bool raw) {
+    return to_picture_main(PNG_FORMAT, pattern_name, picture_name, raw);
 }
 
 }  // namespace pcx

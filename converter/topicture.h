@@ -64,16 +64,13 @@ bool last_row_lit(const std::uint8_t* pattern, int size = SCREEN_PATTERN_SIZE);
 // number of bytes written. False when it fails; `why` then tells why.
 bool write_png(int fd, const std::uint8_t* pattern, int size, long* written, std::string* why);
 
-// The kinds of picture the way back writes.
-enum class PictureKind { pcx, png };
-
-// `pcxconv --to-pcx PATTERN OUT.PCX` and `pcxconv --to-png PATTERN OUT.PNG`
-// after the banner: reads the pattern file, writes the picture through a
-// temporary file and reports "Done, file is N bytes long". Returns the exit
-// status.
-// With `raw` (`--raw`) a pattern file that reads both as a packed and as a
-// raw pattern is taken as raw.
-int to_picture_main(PictureKind kind, const char* pattern_name, const char* picture_name, bool raw = false);
+// The commands of the way back, one for each kind of picture, after the
+// banner: read the pattern file `pattern_name`, write the picture
+// `picture_name` through a temporary file and report "Done, file is N bytes
+// long". They return the exit status. With `raw` (`--raw`) a pattern file
+// that reads both as a packed and as a raw pattern is taken as raw.
+int to_pcx_main(const char* pattern_name, const char* picture_name, bool raw = false);  // --to-pcx
+int to_png_main(const char* pattern_name, const char* picture_name, bool raw = false);  // --to-png
 
 }  // namespace pcx
 
