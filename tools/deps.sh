@@ -22,6 +22,7 @@ KELD_TEST_TOOLS=(
   "tmux           command tmux"       # the terminal tests
   "python3        command python3"    # pictures and programs made for two tests
   "binutils       command as"         # the benchmark program through GNU as; objcopy for HEX
+  "fasm           command fasm"       # the benchmark program through fasm
   "groff          command groff"      # the manual pages' lint
 )
 
