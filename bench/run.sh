@@ -372,7 +372,9 @@ for mix in code data; do
     done
 done
 if [ -n "$miss" ]; then
-    goal "keld at least 4 times faster than as and fasm" "not measured (needs fasm, both mixes and SIZES with 200000 and 2000000)${figs:+; $figs}"
+    needs="both mixes and SIZES with 200000 and 2000000"
+    [ -n "$fasm" ] || needs="fasm, $needs"
+    goal "keld at least 4 times faster than as and fasm" "not measured (needs $needs)${figs:+; $figs}"
 else
     goal "keld at least 4 times faster than as and fasm" "$([ -z "$over" ] && echo met || echo "not met") ($figs)"
 fi
