@@ -54,9 +54,31 @@ constexpr int DEFINED_PASS2 = SYM_PASS2 | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 
 bool stsym_empty() { return stsym[0] == 0; }
 
-// A string item at `lp` (on its opening delimiter): one data item per
-// character. Escapes are rewritten in the statement text itself.
-void string_item(int size, ByteOrder order) {
+// A string's characters, each emitted as it is read or, where emit_items may
+// take them together, gathered in runs of at most the statement line's
+// length.
+struct StringRun {
+    signed char chars[sizeof line];
+    int n = 0;
+    int size;
+    ByteOrder order;
+    bool gathered;
+    void put(char c) {
+        if (!gathered) {
+            emit_item(static_cast<signed char>(c), VALUE_ABSOLUTE, size, order);
+            return;
+        }
+        if (n == static_cast<int>(sizeof chars)) flush();
+        chars[n++] = static_cast<signed char>(c);
+    }
+    void flush() {
+        emit_items(chars, n, size, order);
+        n = 0;
+    }
+};
+
+// The characters of the string at `lp` into `run`; `lp` ends behind it.
+void string_chars(StringRun& run) {
     const char delim = *lp++;
     for (;;) {
         char c = *lp;
@@ -88,9 +110,20 @@ void string_item(int size, ByteOrder order) {
                 break;
             }
         }
-        emit_item(static_cast<signed char>(*lp), VALUE_ABSOLUTE, size, order);
+        run.put(*lp);
         ++lp;
     }
+}
+
+// A string item at `lp` (on its opening delimiter): one data item per
+// character. Escapes are rewritten in the statement text itself.
+void string_item(int size, ByteOrder order) {
+    StringRun run;
+    run.size = size;
+    run.order = order;
+    run.gathered = items_gathered(size);
+    string_chars(run);
+    run.flush();
 }
 
 // Steps over an item's text up to the next comma or the end of the
