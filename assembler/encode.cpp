@@ -122,6 +122,25 @@ void genzeros(std::uint32_t count) {
     putzeros(count);
 }
 
+bool items_gathered(int size) { return size == 1 && !(list && pass == 2); }
+
+void emit_items(const signed char* values, int n, int size, ByteOrder order) {
+    // One by one: items that are not gathered, and a run that may not fit,
+    // where the room check reports each item that does not.
+    if (!items_gathered(size) || static_cast<std::int64_t>(loc) + n > LOC_MAX) {
+        for (int i = 0; i < n; ++i)
+            emit_item(values[i], VALUE_ABSOLUTE, size, order);
+        return;
+    }
+    loc = add32(loc, n);
+    if (pass != 2) {
+        iloc = loc;
+        return;
+    }
+    iloc = add32(iloc, n);
+    putbytes(reinterpret_cast<const std::uint8_t*>(values), static_cast<std::size_t>(n));
+}
+
 void emit_item(std::int32_t value, int type, int size, ByteOrder order) {
     if (!room_for(size)) return;
     if (pass != 2) {

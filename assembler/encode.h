@@ -48,6 +48,14 @@ constexpr int VALUE_ABSOLUTE = 0;
 // (genrel); any other relocatable one as absolute bytes with relerr, since
 // the object file has no relocatable byte nor high-first word.
 void emit_item(std::int32_t value, int type, int size, ByteOrder order);
+// True when items of `size` bytes may be gathered for emit_items: bytes
+// that no listing shows one by one (a listing writes the statement text
+// between the items, and a string's escapes rewrite that text as it goes).
+bool items_gathered(int size);
+// The `n` absolute items `values[0]` .. `values[n - 1]` (a string's
+// characters), as n calls of emit_item would place them; gathered ones
+// (items_gathered) that fit go out as one run.
+void emit_items(const signed char* values, int n, int size, ByteOrder order);
 // Emits the low `sz` bytes of `value`, low byte first, as absolute bytes:
 // listed, counted in `loc`, written as object bytes.
 void genabs(std::int32_t value, int sz);

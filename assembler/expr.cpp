@@ -106,6 +106,8 @@ int expr(std::int32_t* value, std::int16_t* type) {
     depth = 0;
     *value = 0;
     *type = 0;
+    // The most common operand, a plain number, is read without the levels.
+    if (plain_number(value)) return 1;
     if (token(T_END)) return 1;  // empty operand: 0, absolute, no error
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();

@@ -129,6 +129,9 @@ int macop() {
 
 int classify(const FirstField& f) {
     lp = f.lead.end;
+    // A statement that is empty after its first scan, which found no name
+    // (a blank or comment line), holds no keyword and no macro name.
+    if (!f.lead.name() && atend(static_cast<unsigned char>(*lp))) return MAC_NONE;
     int mop = macop();
     if (mop == MAC_NONE && f.lead.name()) {
         // The line begins with a name in its first column: the keyword or

@@ -161,6 +161,19 @@ void putzeros(std::uint32_t n) {
     }
 }
 
+void putbytes(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+        if (held.nbuf == BUF_SIZE) write_out();
+        std::size_t k = BUF_SIZE - held.nbuf;
+        if (k > n) k = n;
+        std::memcpy(buf + held.nbuf, bytes, k);
+        std::memset(gate + held.nbuf, 0, k);
+        held.nbuf += k;
+        bytes += k;
+        n -= k;
+    }
+}
+
 int putrel(int item, std::int32_t value, const char* name) {
     switch (item) {
     case OBJ_BYTE: queue(value & 0xFF, 0); return 1;

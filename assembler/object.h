@@ -26,6 +26,9 @@ extern int outrel_failed;
 int putrel(int item, std::int32_t value, const char* name = "");
 // `n` code bytes of 0, as n items OBJ_BYTE with the value 0 would be written.
 void putzeros(std::uint32_t n);
+// The `n` code bytes at `bytes`, as n items OBJ_BYTE with their values would
+// be written.
+void putbytes(const std::uint8_t* bytes, std::size_t n);
 void putname();
 void putsz();
 void putexs();

@@ -343,6 +343,9 @@ bool word_key(const char* p, MnemoKey& k) {
 
 int get_mnemo(const char* inst) {
     if (nb_mnemo < 0 || !inst) return -1;
+    // No mnemonic is empty or holds a ";" (the loader ends a profile line at
+    // its first ";"): a word at the end of a statement is none.
+    if (*inst == '\0' || *inst == '\n' || *inst == ';') return -1;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // A word in the statement line with 16 bytes of the line after its start
     // is read eight bytes at a time.

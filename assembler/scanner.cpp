@@ -190,6 +190,14 @@ FirstField first_field() {
         f.sym = f.lead;
         f.scanned = true;
     }
+    if (!f.scanned && atend(*f.at)) {
+        // An empty statement (a blank or comment line): the field's scan as
+        // a name, which finds an empty one, is made here, so that no handler
+        // scans it again.
+        stsym[0] = 0;
+        f.sym = Sym{skip_blanks(f.at), 0};
+        f.scanned = true;
+    }
     return f;
 }
 
@@ -286,6 +294,34 @@ int token(int want) {
         }
     }
     return found(want, code);
+}
+
+bool plain_number(std::int32_t* value) {
+    char* p = skip_blanks(ep);
+    char* const digits = p;
+    std::uint32_t v = 0;
+    while (has(*p, CL_DIGIT)) {
+        v = v * 10u + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+    }
+    // At most nine digits, which no suffix or other name character follows:
+    // the value fits without a wrap, and getnum would read the same number.
+    const long n = p - digits;
+    if (n == 0 || n > 9 || !has(*p, CL_NAMEEND | CL_BLANK)) return false;
+    p = skip_blanks(p);
+    if (*p == ',')
+        ++p;
+    else if (!atend(*p))
+        return false;
+    // What the evaluator leaves: the scan behind the operand's end, that end
+    // pending, the number's value, and the empty name and no "#" of its scan.
+    ep = p;
+    ct = T_END;
+    number = static_cast<std::int32_t>(v);
+    stsym[0] = 0;
+    gotxr = false;
+    *value = number;
+    return true;
 }
 
 int getnum(char* at) {

@@ -105,6 +105,13 @@ bool no_label_at(const char* at);
 int token(int want);
 int found(int want, int have);
 int getnum(char* at);
+// The operand at `ep` when it is a decimal number of at most nine digits and
+// nothing else up to a comma or the end of the statement: its value in
+// `value`, and the scanner left as the evaluator leaves it after reading that
+// operand (`ep` behind the comma or on the end, the end pending in `ct`,
+// `number`, an empty `stsym`, no `gotxr`); false, with nothing changed,
+// otherwise.
+bool plain_number(std::int32_t* value);
 // Forgets the pending token: a new expression starts.
 void token_clear();
 // Empties the name in stsym.

@@ -54,9 +54,31 @@ constexpr int DEFINED_PASS2 = SYM_PASS2 | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 
 bool stsym_empty() { return stsym[0] == 0; }
 
-// A string item at `lp` (on its opening delimiter): one data item per
-// character. Escapes are rewritten in the statement text itself.
-void string_item(int size, ByteOrder order) {
+// A string's characters, each emitted as it is read or, where emit_items may
+// take them together, gathered in runs of at most the statement line's
+// length.
+struct StringRun {
+    signed char chars[sizeof line];
+    int n = 0;
+    int size;
+    ByteOrder order;
+    bool gathered;
+    void put(char c) {
+        if (!gathered) {
+            emit_item(static_cast<signed char>(c), VALUE_ABSOLUTE, size, order);
+            return;
+        }
+        if (n == static_cast<int>(sizeof chars)) flush();
+        chars[n++] = static_cast<signed char>(c);
+    }
+    void flush() {
+        emit_items(chars, n, size, order);
+        n = 0;
+    }
+};
+
+// The characters of the string at `lp` into `run`; `lp` ends behind it.
+void string_chars(StringRun& run) {
     const char delim = *lp++;
     for (;;) {
         char c = *lp;
@@ -88,9 +110,20 @@ void string_item(int size, ByteOrder order) {
                 break;
             }
         }
-        emit_item(static_cast<signed char>(*lp), VALUE_ABSOLUTE, size, order);
+        run.put(*lp);
         ++lp;
     }
+}
+
+// A string item at `lp` (on its opening delimiter): one data item per
+// character. Escapes are rewritten in the statement text itself.
+void string_item(int size, ByteOrder order) {
+    StringRun run;
+    run.size = size;
+    run.order = order;
+    run.gathered = items_gathered(size);
+    string_chars(run);
+    run.flush();
 }
 
 // Steps over an item's text up to the next comma or the end of the
@@ -160,43 +193,121 @@ constexpr DirectiveRow DIRECTIVES[] = {
 constexpr std::size_t DIRECTIVE_COUNT = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
 static_assert(DIRECTIVE_COUNT < 256, "a row number is one byte");
 
-constexpr bool keywords_start_upper_case() {
-    for (const DirectiveRow& row : DIRECTIVES)
-        if (row.keyword[0] >= 'a' && row.keyword[0] <= 'z') return false;
-    return true;
-}
-static_assert(keywords_start_upper_case(), "find_directive compares the upper-cased first character");
-
-// For each byte, the first row whose keyword starts with it (keywords are
-// upper case), DIRECTIVE_COUNT when none does: a word is compared only with
-// the rows from there on, in their order, and most operand fields (numbers,
-// names, strings) with none.
-struct FirstRow {
-    std::uint8_t row[256];
+// A keyword as a key: its bytes upper-cased in two words, zero-filled, with
+// its length in the last byte, so that two keys are equal exactly when the
+// words are equal without regard to case.
+struct KeywordKey {
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
 };
-constexpr FirstRow make_first_row() {
-    FirstRow t{};
-    for (int c = 0; c < 256; ++c)
-        t.row[c] = static_cast<std::uint8_t>(DIRECTIVE_COUNT);
-    for (std::size_t i = DIRECTIVE_COUNT; i-- > 0;)
-        t.row[static_cast<unsigned char>(DIRECTIVES[i].keyword[0])] = static_cast<std::uint8_t>(i);
+constexpr int KEYWORD_MAX = 15;  // characters a key holds
+
+constexpr KeywordKey key_of(const unsigned char* b, int len) {
+    KeywordKey k;
+    for (int i = 0; i < len && i < 8; ++i)
+        k.lo |= std::uint64_t(b[i]) << (8 * i);
+    for (int i = 8; i < len; ++i)
+        k.hi |= std::uint64_t(b[i]) << (8 * (i - 8));
+    k.hi |= std::uint64_t(len) << 56;
+    return k;
+}
+
+constexpr int keyword_length(const char* k) {
+    int n = 0;
+    while (k[n])
+        ++n;
+    return n;
+}
+
+constexpr KeywordKey key_of_keyword(const char* keyword) {
+    unsigned char b[KEYWORD_MAX] = {};
+    int len = keyword_length(keyword);
+    for (int i = 0; i < len; ++i)
+        b[i] = static_cast<unsigned char>(keyword[i] >= 'a' && keyword[i] <= 'z' ? keyword[i] - 'a' + 'A'
+                                                                                 : keyword[i]);
+    return key_of(b, len);
+}
+
+// The keywords' hash table, made at compile time: open addressing over more
+// than twice as many slots as there are rows; a slot holds a row number, or
+// -1 when it is empty. Keywords are distinct, so a word matches at most one
+// row, and finding it by its key gives the row that trying the rows in their
+// order would give.
+constexpr int KEYWORD_SLOT_BITS = 5;
+constexpr int KEYWORD_SLOTS = 1 << KEYWORD_SLOT_BITS;
+static_assert(KEYWORD_SLOTS >= 2 * DIRECTIVE_COUNT, "the keyword slots are never more than half full");
+
+constexpr unsigned keyword_slot(const KeywordKey& k) {
+    std::uint64_t h = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<unsigned>(h >> (64 - KEYWORD_SLOT_BITS));
+}
+
+struct KeywordIndex {
+    KeywordKey key[KEYWORD_SLOTS];
+    std::int8_t row[KEYWORD_SLOTS];
+    bool starts[256];  // a keyword starts with this byte (upper case)
+};
+constexpr KeywordIndex make_keyword_index() {
+    KeywordIndex t{};
+    for (int h = 0; h < KEYWORD_SLOTS; ++h)
+        t.row[h] = -1;
+    for (std::size_t i = 0; i < DIRECTIVE_COUNT; ++i) {
+        KeywordKey k = key_of_keyword(DIRECTIVES[i].keyword);
+        unsigned h = keyword_slot(k);
+        while (t.row[h] >= 0)
+            h = (h + 1) & (KEYWORD_SLOTS - 1);
+        t.key[h] = k;
+        t.row[h] = static_cast<std::int8_t>(i);
+        t.starts[static_cast<unsigned char>(DIRECTIVES[i].keyword[0])] = true;
+    }
     return t;
 }
-constexpr FirstRow FIRST_ROW = make_first_row();
+constexpr KeywordIndex KEYWORDS = make_keyword_index();
 
-// The directive whose keyword is the word at `lp`, trying the rows in their
-// order, or nullptr; moves `lp` past the word (its characters 21H to 7EH)
-// and the blanks after it, keyword or not.
+constexpr bool keywords_are_plain() {
+    for (const DirectiveRow& row : DIRECTIVES) {
+        if (row.keyword[0] >= 'a' && row.keyword[0] <= 'z') return false;
+        int len = keyword_length(row.keyword);
+        if (len == 0 || len > KEYWORD_MAX) return false;
+        for (int i = 0; i < len; ++i)
+            if (row.keyword[i] < 0x21 || row.keyword[i] > 0x7E || row.keyword[i] == ';') return false;
+    }
+    return true;
+}
+static_assert(
+    keywords_are_plain(),
+    "keywords are upper case in their first character and of 1 to 15 characters 21H to 7EH but \";\"");
+
+// A character of a keyword in the statement: 21H to 7EH, but ";", which ends
+// a keyword as a blank does.
+inline bool keyword_char(char c) { return c >= 0x21 && c <= 0x7E && c != ';'; }
+
+// The directive whose keyword is the word at `lp`, or nullptr; moves `lp`
+// past the word (its characters 21H to 7EH) and the blanks after it,
+// keyword or not. A keyword matches the word's characters up to a blank,
+// ";", the line end or the end of the text, in either case.
 const DirectiveRow* find_directive() {
     const DirectiveRow* found = nullptr;
-    // A keyword matches only a field that starts with its first character.
-    int first = ascii_upper(static_cast<unsigned char>(*lp));
-    for (std::size_t i = FIRST_ROW.row[first]; i < DIRECTIVE_COUNT; ++i) {
-        const DirectiveRow& row = DIRECTIVES[i];
-        if (first == row.keyword[0] && fldcmp(lp, row.keyword) == 0) {
-            found = &row;
-            break;
+    const char* const p = lp;
+    // Most operand fields (numbers, names, strings) start with a character
+    // that starts no keyword and are no key.
+    if (KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))]) {
+        unsigned char b[KEYWORD_MAX] = {};
+        int n = 0;
+        while (n < KEYWORD_MAX && keyword_char(p[n])) {
+            b[n] = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(p[n])));
+            ++n;
         }
+        const char end = p[n];
+        if (end == '\0' || end == ';' || is_blank(end)) {
+            const KeywordKey k = key_of(b, n);
+            for (unsigned h = keyword_slot(k); KEYWORDS.row[h] >= 0; h = (h + 1) & (KEYWORD_SLOTS - 1))
+                if (KEYWORDS.key[h].lo == k.lo && KEYWORDS.key[h].hi == k.hi) {
+                    found = &DIRECTIVES[KEYWORDS.row[h]];
+                    break;
+                }
+        }
+        lp += n;
     }
     while (*lp >= 0x21 && *lp <= 0x7E)
         ++lp;

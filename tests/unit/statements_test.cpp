@@ -42,7 +42,11 @@ TEST(Aifind, KeywordsAsWholeWords) {
         {"1,2,3 x", -2, "x"},
         {"\"DB\",0", -2, ""},
         {"", -2, ""},
-        {"\x80" "DB 1", -2, "\x80" "DB 1"},  // the word ends at a byte above 7EH
+        {"\x80"
+         "DB 1",
+         -2,
+         "\x80"
+         "DB 1"},  // the word ends at a byte above 7EH
     };
     keld_reset();
     for (const Case& c : cases) {
@@ -51,6 +55,40 @@ TEST(Aifind, KeywordsAsWholeWords) {
         lp = text;
         EXPECT_EQ(aifind(), c.code) << c.text;
         EXPECT_EQ(std::string(lp), c.rest) << c.text;
+    }
+}
+
+// Every keyword is found to its own code through the hashed table, in any
+// case, before each character that ends a keyword, and neither a keyword cut
+// short nor one with a character more.
+TEST(Aifind, EveryKeywordByItsKey) {
+    struct Keyword {
+        const char* text;
+        int code;
+    };
+    const Keyword keywords[] = {{"DL", 14},      {"DW", 1},        {"DB", 2},          {"DS", 3},
+                                {"DF", 19},      {"SET", 5},       {"EQU", 6},         {"END", 8},
+                                {"INCLUDE", 13}, {"BINCLUDE", 15}, {"$DATE_TIME", 16}, {"$LINE", 17},
+                                {"$MODULE", 18}};
+    const char* const ends[] = {"", " 1", "\t1", ";x", "\n", "\r"};
+    keld_reset();
+    for (const Keyword& k : keywords) {
+        std::string lower = k.text;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        for (const std::string& word : {std::string(k.text), lower}) {
+            for (const char* end : ends) {
+                std::string text = word + end;
+                lp = &text[0];
+                EXPECT_EQ(aifind(), k.code) << text;
+            }
+            std::string longer = word + "X";
+            lp = &longer[0];
+            EXPECT_EQ(aifind(), -2) << longer;
+            std::string shorter = word.substr(0, word.size() - 1);
+            lp = &shorter[0];
+            EXPECT_EQ(aifind(), -2) << shorter;
+        }
     }
 }
 
