@@ -107,5 +107,8 @@ int check_profile() {
         std::fprintf(stderr, "%s:%ld: %s: %s\n", path.c_str(), issue.line, issue.note ? "note" : "warning",
                      issue.reason.c_str());
     std::printf("%s: %d instructions\n", path.c_str(), n);
-    return profile_issues().empty() ? EXIT_OK : EXIT_ERRORS;
+    // Notes alone leave the profile clean.
+    for (const ProfileIssue& issue : profile_issues())
+        if (!issue.note) return EXIT_ERRORS;
+    return EXIT_OK;
 }
