@@ -51,6 +51,11 @@ int domach(const FirstField& f) {
 void domac2(const std::uint16_t* fmt, char* word) {
     int n = fmt[0] & 0x0F;            // operand bytes still to emit
     bool rel = (fmt[0] & 0x80) != 0;  // kind-2 operands are PC-relative
+    // Words and longs high byte first; the operand of a short branch, a
+    // displacement from the end of the instruction (-1: none).
+    bool high_first = (fmt[2] & FLAG_HIGH_FIRST) != 0;
+    int branch = (fmt[2] & FLAG_SHORT_BRANCH) ? last_byte_operand(fmt[0]) : -1;
+    std::uint32_t end = (std::uint32_t)loc + (std::uint32_t)n + 1u;
     // The operand kinds, taken two bits at a time by arithmetic shifts, so
     // that kinds past the fourth repeat bit 15.
     std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
@@ -61,28 +66,39 @@ void domac2(const std::uint16_t* fmt, char* word) {
 
     genabs(fmt[1], 1);
 
-    while (n-- > 0) {
+    for (int index = 0; n-- > 0; ++index) {
         std::int32_t v = 0;
         std::int16_t type = 0;
         expr(&v, &type);
+        // Byte b of the operand as it is written: from the low end, or with
+        // high_first from the high end of its `size` bytes.
+        auto byte_of = [&](int b, int size) {
+            int shift = 8 * (high_first ? size - 1 - b : b);
+            return (std::int32_t)((std::uint32_t)v >> shift);
+        };
         switch (kind) {
         case 0: break;
         case 1:
-            if (v < 0 || v > 255) rngerr();
+            if (index == branch) {
+                v = (std::int32_t)((std::uint32_t)v - end);
+                if (v < -128 || v > 127) rngerr();
+            } else if (v < 0 || v > 255) {
+                rngerr();
+            }
             genabs(v, 1);
             break;
         case 2:
             if (rel) v = (std::int32_t)((std::uint32_t)v - (std::uint32_t)loc - 2u);
             if (v > 65535 || (v < 0 && !rel)) rngerr();
-            genabs(v, 1);
+            genabs(byte_of(0, 2), 1);
             if (--n < 0) return;
-            genabs((std::int32_t)((std::uint32_t)v >> 8), 1);
+            genabs(byte_of(1, 2), 1);
             break;
         case 3:
-            genabs(v, 1);
+            genabs(byte_of(0, 4), 1);
             for (int b = 1; b < 4; ++b) {
                 if (--n < 0) return;
-                genabs((std::int32_t)((std::uint32_t)v >> (8 * b)), 1);
+                genabs(byte_of(b, 4), 1);
             }
             break;
         }

@@ -26,7 +26,7 @@ struct FirstField;
 // first field is `f` (its word after the label, else the field); 0 when the
 // word is no mnemonic of the profile.
 int domach(const FirstField& f);
-// Encodes the instruction whose two profile words are `fmt` and whose
+// Encodes the instruction whose profile words (find()) are `fmt` and whose
 // mnemonic word is at `word`.
 void domac2(const std::uint16_t* fmt, char* word);
 // The order in which the bytes of a data item are placed.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shipped.h"
+
 namespace {
 
 Options values;
@@ -68,8 +70,8 @@ const OptionRow OPTIONS[] = {
      store<&Options::deps>},
     {"include-dir", Value::REQUIRED, "DIR", "look for INCLUDE and BINCLUDE files in DIR too",
      add_include_dir},
-    {"profile", Value::REQUIRED, "FILE", "read the profile from FILE instead of INTER.PRO",
-     store<&Options::profile>},
+    {"profile", Value::REQUIRED, "FILE",
+     "read the profile from FILE (or the shipped NAME) instead of INTER.PRO", store<&Options::profile>},
     {"check-profile", Value::NONE, nullptr, "check the profile and assemble nothing",
      turn_on<&Options::check_profile>},
     {"symbols", Value::REQUIRED, "FILE", "write the symbol table as text to FILE", store<&Options::symbols>},
@@ -113,6 +115,7 @@ std::string make_help() {
         line(s.name, s.help);
     for (const OptionRow& row : OPTIONS)
         line(shown(row), row.help);
+    help += std::string("Shipped profiles for --profile=NAME: ") + shipped_names() + "\n";
     return help;
 }
 

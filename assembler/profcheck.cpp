@@ -11,17 +11,21 @@
 #include "numbers.h"
 #include "options.h"
 #include "profile.h"
+#include "shipped.h"
 
 namespace {
 
 // The name to report when there is no profile.
 std::string wanted() { return options().profile.empty() ? "INTER.PRO" : options().profile; }
 
-// The path of the profile to read, "" when there is none.
+// The path of the profile to read, "" when there is none: INTER.PRO by the
+// search rule, or the file of --profile, or else the shipped profile of that
+// name.
 std::string chosen() {
     const std::string& given = options().profile;
     if (given.empty()) return dos::search_path("INTER.PRO");
-    return dos::is_file(given.c_str()) ? dos::resolve(given) : std::string();
+    if (dos::is_file(given.c_str())) return dos::resolve(given);
+    return shipped_profile(given);
 }
 
 void no_profile() {
@@ -107,5 +111,8 @@ int check_profile() {
         std::fprintf(stderr, "%s:%ld: %s: %s\n", path.c_str(), issue.line, issue.note ? "note" : "warning",
                      issue.reason.c_str());
     std::printf("%s: %d instructions\n", path.c_str(), n);
-    return profile_issues().empty() ? EXIT_OK : EXIT_ERRORS;
+    // Notes alone leave the profile clean.
+    for (const ProfileIssue& issue : profile_issues())
+        if (!issue.note) return EXIT_ERRORS;
+    return EXIT_OK;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dosfs.h"
@@ -23,7 +24,7 @@ std::uint16_t code[256];
 std::uint16_t data[256];
 std::uint16_t form[256];
 int nb_mnemo = -1;
-std::uint16_t mitndx[2];
+std::uint16_t mitndx[3];
 
 namespace {
 
@@ -168,7 +169,38 @@ struct PartOf {
         if (why && in_parts) reason += " (the line is longer than 254 characters and is read in parts)";
         issues.push_back(ProfileIssue{line, reason});
     }
+    // A note on this line, which is no mistake of its own.
+    void remark(std::string text) const {
+        if (!silent) issues.push_back(ProfileIssue{line, std::move(text), true});
+    }
 };
+
+// What --check-profile says about the format flags of the entry `name`:
+// a warning for the bit without meaning and for a short branch that has no
+// byte to take the displacement, a note for each flag in force, so that the
+// owner of a profile written before the flags sees what they change.
+void note_flags(const PartOf& part, const char* name, std::uint16_t data, std::uint16_t form) {
+    std::uint16_t flags = entry_flags(data);
+    if (!flags) return;
+    std::string entry = std::string(name) + ": ";
+    if (flags & FLAG_UNUSED) part.note(entry + "bit 10H of DATA - 1 has no meaning; it is ignored", false);
+    if (flags & FLAG_SHORT_BRANCH) {
+        std::uint16_t word0 = (std::uint16_t)((data - 1u) | (unsigned)form << 8);
+        if (last_byte_operand(word0) < 0)
+            part.note(entry +
+                          "bit 40H of DATA - 1 makes a short branch, but the operand of its last byte is "
+                          "not of kind 1; the bit has no effect",
+                      false);
+        else
+            part.remark(entry +
+                        "a short branch (40H of DATA - 1): its last operand is a displacement from "
+                        "the end of the instruction, -128 to 127");
+    }
+    if (flags & FLAG_HIGH_FIRST)
+        part.remark(entry +
+                    "high byte first (20H of DATA - 1): its words and longs are written high byte "
+                    "first");
+}
 
 }  // namespace
 
@@ -264,6 +296,7 @@ int load_file(const char* path) {
                                        "source word");
                 break;
             }
+        note_flags(part, fields[0], hex16(fields[2]), hex16(fields[3]));
         if (stopped) {
             if (!defined_on) unloaded.push_back(Unloaded{fields[0], part.line});
             continue;
@@ -372,7 +405,29 @@ const std::uint16_t* find(const char* inst) {
     if ((std::int16_t)data[i] > 0) d1 = (std::uint16_t)(d1 | (unsigned)form[i] << 8);
     mitndx[0] = d1;
     mitndx[1] = code[i];
+    mitndx[2] = entry_flags(data[i]);
     return mitndx;
+}
+
+std::uint16_t entry_flags(std::uint16_t data) {
+    if ((std::int16_t)data <= 0) return 0;
+    return (std::uint16_t)((data - 1u) & (FLAG_SHORT_BRANCH | FLAG_HIGH_FIRST | FLAG_UNUSED));
+}
+
+int last_byte_operand(std::uint16_t word0) {
+    // The operands take the operand bytes in turn, as domac2() emits them: a
+    // kind-0 or kind-1 operand one, kind 2 two, kind 3 four. The kinds past
+    // the fourth repeat bit 15, as the arithmetic shifts of domac2() make them.
+    int left = word0 & 0x0F;
+    std::int16_t kinds = (std::int16_t)((std::int16_t)word0 >> 8);
+    for (int index = 0; left > 0; ++index) {
+        int kind = kinds & 3;
+        kinds = (std::int16_t)(kinds >> 2);
+        int units = kind == 2 ? 2 : kind == 3 ? 4 : 1;
+        if (left <= units) return kind == 1 ? index : -1;
+        left -= units;
+    }
+    return -1;
 }
 
 void profile_reset() {
@@ -380,7 +435,7 @@ void profile_reset() {
     std::memset(code, 0, sizeof code);
     std::memset(data, 0, sizeof data);
     std::memset(form, 0, sizeof form);
-    mitndx[0] = mitndx[1] = 0;
+    mitndx[0] = mitndx[1] = mitndx[2] = 0;
     nb_mnemo = -1;
     clear_index();
     issues.clear();

@@ -12,7 +12,7 @@ extern std::uint16_t code[256];
 extern std::uint16_t data[256];
 extern std::uint16_t form[256];
 extern int nb_mnemo;             // index of the last entry, -1 when none
-extern std::uint16_t mitndx[2];  // the two words that find() returns
+extern std::uint16_t mitndx[3];  // the words that find() returns
 
 // load_file() of INTER.PRO as found in the current directory or PATH; 0
 // when there is none.
@@ -44,9 +44,24 @@ long profile_unloaded(const std::string& mnemonic);
 // The first entry of the mnemonic at `inst` (its word up to a blank, in
 // any case), or -1.
 int get_mnemo(const char* inst);
-// The two words of the mnemonic's entry: the instruction length and operand
-// kinds, and the opcode; nullptr when the word is no mnemonic.
+// The words of the mnemonic's entry: the instruction length and operand
+// kinds, the opcode, and the entry's format flags (entry_flags()); nullptr
+// when the word is no mnemonic.
 const std::uint16_t* find(const char* inst);
+
+// The format flags, bits of d = DATA - 1 beside the relative flag 80H. They
+// belong to an entry whose DATA is 1 to 7FFFH; DATA 0 (16 bytes of kind-3
+// operands) and the negative values keep the meaning they had before the
+// flags, and have none.
+constexpr std::uint16_t FLAG_SHORT_BRANCH = 0x40;  // the last operand is a displacement byte
+constexpr std::uint16_t FLAG_HIGH_FIRST = 0x20;    // words and longs high byte first
+constexpr std::uint16_t FLAG_UNUSED = 0x10;        // no meaning yet
+std::uint16_t entry_flags(std::uint16_t data);
+
+// The index (from 0) of the operand that fills the last byte of an
+// instruction with the instruction word `word0`, when that operand is of
+// kind 1; -1 when it is of another kind or the instruction has no operand.
+int last_byte_operand(std::uint16_t word0);
 
 void profile_reset();
 

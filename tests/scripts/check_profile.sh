@@ -90,6 +90,30 @@ run "table full" "$(cat full)\n" 1 'INTER.PRO: 255 instructions' \
 { printf '; 255 entries\n'; for ((i = 0; i < 255; i++)); do printf 'M%d %X 01 00 \n' $i $((i % 256)); done; printf '\n; end\n'; } > full
 run "255 entries and comments" "$(cat full)\n" 0 'INTER.PRO: 255 instructions'
 
+# The format flags of DATA - 1: a note for each entry that sets 40H (short
+# branch) or 20H (high byte first), which a profile written before them may
+# set by chance; a warning for 10H, which means nothing, and for a short
+# branch whose last byte is not a kind-1 operand. DATA 0 has no flags.
+sb='a short branch (40H of DATA - 1): its last operand is a displacement from the end of the instruction, -128 to 127'
+hf='high byte first (20H of DATA - 1): its words and longs are written high byte first'
+run "short branches" 'BNE D0 42 01 \nBBR 0F 43 05 \nNOP EA 01 00 \nBRA 80 C2 01 \n' 0 'INTER.PRO: 4 instructions' \
+  "INTER.PRO:1: note: BNE: $sb" "INTER.PRO:2: note: BBR: $sb" "INTER.PRO:4: note: BRA: $sb"
+run "high byte first" 'LDW 21 23 02 \nJRH 18 A3 02 \nLDI 3E 02 01 \n' 0 'INTER.PRO: 3 instructions' \
+  "INTER.PRO:1: note: LDW: $hf" "INTER.PRO:2: note: JRH: $hf"
+run "both flags" 'BW D0 63 09 \n' 1 'INTER.PRO: 1 instructions' \
+  'INTER.PRO:1: warning: BW: bit 40H of DATA - 1 makes a short branch, but the operand of its last byte is not of kind 1; the bit has no effect' \
+  "INTER.PRO:1: note: BW: $hf"
+run "a short branch without a byte to take it" 'B1 10 41 00 \nB2 11 43 02 \nB3 12 42 00 \n' 1 'INTER.PRO: 3 instructions' \
+  'INTER.PRO:1: warning: B1: bit 40H of DATA - 1 makes a short branch, but the operand of its last byte is not of kind 1; the bit has no effect' \
+  'INTER.PRO:2: warning: B2: bit 40H of DATA - 1 makes a short branch, but the operand of its last byte is not of kind 1; the bit has no effect' \
+  'INTER.PRO:3: warning: B3: bit 40H of DATA - 1 makes a short branch, but the operand of its last byte is not of kind 1; the bit has no effect'
+run "bit 10H" 'ODD 00 11 00 \nEVEN 00 91 01 \nZERO CD 00 00 \nNEG 01 8000 00 \n' 1 'INTER.PRO: 4 instructions' \
+  'INTER.PRO:1: warning: ODD: bit 10H of DATA - 1 has no meaning; it is ignored' \
+  'INTER.PRO:2: warning: EVEN: bit 10H of DATA - 1 has no meaning; it is ignored'
+# After a stop the lines are checked as if it were mended: their flags too.
+run "flags after a stop" 'NOP 00 01 00\nBNE D0 42 01 \n' 1 'INTER.PRO: 0 instructions' \
+  "INTER.PRO:1: warning: no blank after the fourth field; $stops" "$(after 1)" "INTER.PRO:2: note: BNE: $sb"
+
 # --profile names the file; the name is shown as given, found by the case rule.
 mkdir -p sub && printf 'NOP 00 01 00\n' > sub/P.PRO
 env -i PATH=/usr/bin:/bin "$keld" --check-profile --profile=sub/p.pro > out 2> err

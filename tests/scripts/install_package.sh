@@ -97,6 +97,18 @@ check_man() {
   done
 }
 
+# The installed keld $2 ($1 names it) takes the shipped profiles by name, with
+# no INTER.PRO anywhere: 8080's MVI A,41H and 8085's RIM and SIM (opcodes 3E
+# 41, 20, 30 of the data sheets).
+check_shipped() {
+  local label=$1 prog=$2 run="$work/shipped-$1"
+  mkdir -p "$run" && printf ' MVI_A 41H\n END\n' > "$run/a.asm" && printf ' RIM\n SIM\n END\n' > "$run/b.asm"
+  (cd "$run" && env -i PATH=/usr/bin:/bin "$prog" --quiet --profile=8080 a > a.out 2>&1) || say "$label: --profile=8080 failed: $(cat "$run/a.out")"
+  (cd "$run" && env -i PATH=/usr/bin:/bin "$prog" --quiet --profile=8085 b > b.out 2>&1) || say "$label: --profile=8085 failed: $(cat "$run/b.out")"
+  [ "$(od -An -tx1 "$run/A.BIN" 2> /dev/null | tr -d ' \n')" = 3e41 ] || say "$label: --profile=8080 made the wrong A.BIN"
+  [ "$(od -An -tx1 "$run/B.BIN" 2> /dev/null | tr -d ' \n')" = 2030 ] || say "$label: --profile=8085 made the wrong B.BIN"
+}
+
 # The files of an installation, relative to its prefix.
 listing() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 
@@ -108,19 +120,28 @@ fi
 want=$(
   printf '%s\n' ./bin/keld ./bin/pcxconv ./share/man/man1/keld.1 ./share/man/man1/pcxconv.1
   for f in "$srcdir"/examples/*; do echo "./share/keld/examples/${f##*/}"; done
-  for f in "$srcdir"/docs/*.md; do echo "./share/doc/keld/${f##*/}"; done
+  for f in "$srcdir"/profiles/*.pro; do echo "./share/keld/profiles/${f##*/}"; done
+  (cd "$srcdir/docs" && find . -name '*.md') | sed 's|^\./|./share/doc/keld/|'
 )
 want=$(LC_ALL=C sort <<< "$want")
 got=$(listing "$prefix")
 [ "$got" = "$want" ] || say "cmake --install: the files differ from the expected set:
 $(diff <(echo "$want") <(echo "$got"))"
-for f in "$srcdir"/docs/*.md; do
-  cmp -s "$f" "$prefix/share/doc/keld/${f##*/}" || say "cmake --install: share/doc/keld/${f##*/} is not docs/${f##*/}"
+for f in $(cd "$srcdir/docs" && find . -name '*.md'); do
+  cmp -s "$srcdir/docs/$f" "$prefix/share/doc/keld/$f" || say "cmake --install: share/doc/keld/$f is not docs/$f"
+done
+for f in "$srcdir"/profiles/*.pro; do
+  cmp -s "$f" "$prefix/share/keld/profiles/${f##*/}" || say "cmake --install: share/keld/profiles/${f##*/} is not profiles/${f##*/}"
 done
 for f in keld.1 pcxconv.1; do
   cmp -s "$srcdir/man/$f" "$prefix/share/man/man1/$f" || say "cmake --install: man1/$f is not man/$f"
 done
 check_programs install "$prefix/bin" "$prefix/share/keld/examples"
+check_shipped install "$prefix/bin/keld"
+# A moved installation finds its profiles beside its program.
+mv "$prefix" "$work/moved"
+check_shipped "moved installation" "$work/moved/bin/keld"
+mv "$work/moved" "$prefix"
 check_man install "$prefix/share/man/man1"
 command -v groff > /dev/null 2>&1 || skipped+=("groff lint (no groff)")
 
@@ -148,6 +169,7 @@ $(diff <(sed 's|^\./|./usr/|' <<< "$want") <(listing "$root"))"
   # The same files but the programs, which the package holds stripped.
   out=$(diff -r -x bin "$prefix" "$root/usr" 2>&1) || say "deb: files differ from the installation: $out"
   check_programs deb "$root/usr/bin" "$root/usr/share/keld/examples"
+  check_shipped deb "$root/usr/bin/keld"
   check_man deb "$root/usr/share/man/man1"
 else
   skipped+=("the Debian package (no cpack or dpkg-deb)")

@@ -241,6 +241,60 @@ TEST_F(ProfileTest, FindPacksTheTwoWords) {
     }
 }
 
+// The format flags are the bits 70H of DATA - 1, for DATA 1 to 7FFFH only;
+// find() gives them as its third word.
+TEST_F(ProfileTest, FormatFlags) {
+    struct Case {
+        std::uint16_t data, flags;
+    };
+    const Case cases[] = {
+        {0x0001, 0x00}, {0x0042, FLAG_SHORT_BRANCH}, {0x00C2, FLAG_SHORT_BRANCH},
+        {0x0023, FLAG_HIGH_FIRST}, {0x00A3, FLAG_HIGH_FIRST}, {0x0063, FLAG_SHORT_BRANCH | FLAG_HIGH_FIRST},
+        {0x0011, FLAG_UNUSED}, {0x0071, 0x70}, {0x0083, 0x00}, {0x0141, FLAG_SHORT_BRANCH},
+        {0x0000, 0x00},  // DATA 0: 16 bytes of longs, as before the flags
+        {0x8000, 0x00},  // negative: DATA - 1 alone, no flags
+        {0xFFF1, 0x00},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(entry_flags(c.data), c.flags) << std::hex << c.data;
+    load_text("BNE D0 42 01 ;\nLDW 21 23 02 ;\nZERO CD 00 00 ;\n");
+    const std::uint16_t* w = find("BNE");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[2], FLAG_SHORT_BRANCH);
+    w = find("LDW");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[2], FLAG_HIGH_FIRST);
+    w = find("ZERO");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[0], 0xFFFF);
+    EXPECT_EQ(w[2], 0);
+}
+
+// The operand that fills an instruction's last byte, when it is of kind 1.
+TEST_F(ProfileTest, LastByteOperand) {
+    struct Case {
+        std::uint16_t word0;  // length - 1 in bits 0-3, the kinds from bit 8
+        int index;
+    };
+    const Case cases[] = {
+        {0x0141, 0},   // 2 bytes: one byte operand
+        {0x0542, 1},   // 3 bytes: byte, byte
+        {0x0942, -1},  // 3 bytes: byte, word: the word has the last byte
+        {0x0643, 1},   // 4 bytes: word, byte
+        {0x1443, 2},   // 4 bytes: dropped, byte, byte
+        {0x0745, 1},   // 6 bytes: long, byte
+        {0x0040, -1},  // no operand
+        {0x0041, -1},  // a kind-0 operand has the last byte
+        {0x0241, -1},  // a word cut to one byte
+        {0x0302, -1},  // a long cut to two bytes
+        {0x5544, 3},   // 5 bytes: four byte operands
+        {0x5545, -1},  // 6 bytes: the fifth operand is of kind 0 (bit 15 clear)
+        {0xD545, -1},  // 6 bytes: three bytes, then a long (bit 15 set) cut to two bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(last_byte_operand(c.word0), c.index) << std::hex << c.word0;
+}
+
 TEST_F(ProfileTest, TheSourceWord) {
     load_text("NOP 00 01 00 ;\nLD 01 02 01 ;\nABCDEFGHIJ 03 01 00 ;\n");
     struct Case {
