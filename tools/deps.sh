@@ -23,6 +23,8 @@ KELD_TEST_TOOLS=(
   "python3        command python3"    # pictures and programs made for two tests
   "binutils       command as"         # the benchmark program through GNU as; objcopy for HEX
   "fasm           command fasm"       # the benchmark program through fasm
+  "xa65           command xa"         # the 6502 profile's cross-check
+  "cc65           command ca65"       # the 6502 profile's second cross-check
   "groff          command groff"      # the manual pages' lint
 )
 

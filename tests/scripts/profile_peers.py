@@ -107,11 +107,125 @@ def i8080_programs(table, srcdir):
     return keld, peer
 
 
+# ----------------------------------------------------------------------- 6502
+# The MOS 6502 (NMOS) instruction set (MCS6500 Microcomputer Family
+# Programming Manual, appendix B): for every mnemonic its addressing modes and
+# their opcodes. Modes: imp, A (accumulator), # (immediate), zp, zp,X, zp,Y,
+# abs, abs,X, abs,Y, (abs), (zp,X), (zp),Y, rel.
+M6502 = {
+    "ADC": {"#": 0x69, "zp": 0x65, "zp,X": 0x75, "abs": 0x6D, "abs,X": 0x7D, "abs,Y": 0x79, "(zp,X)": 0x61, "(zp),Y": 0x71},
+    "AND": {"#": 0x29, "zp": 0x25, "zp,X": 0x35, "abs": 0x2D, "abs,X": 0x3D, "abs,Y": 0x39, "(zp,X)": 0x21, "(zp),Y": 0x31},
+    "ASL": {"A": 0x0A, "zp": 0x06, "zp,X": 0x16, "abs": 0x0E, "abs,X": 0x1E},
+    "BCC": {"rel": 0x90}, "BCS": {"rel": 0xB0}, "BEQ": {"rel": 0xF0}, "BMI": {"rel": 0x30},
+    "BNE": {"rel": 0xD0}, "BPL": {"rel": 0x10}, "BVC": {"rel": 0x50}, "BVS": {"rel": 0x70},
+    "BIT": {"zp": 0x24, "abs": 0x2C},
+    "BRK": {"imp": 0x00},
+    "CLC": {"imp": 0x18}, "CLD": {"imp": 0xD8}, "CLI": {"imp": 0x58}, "CLV": {"imp": 0xB8},
+    "CMP": {"#": 0xC9, "zp": 0xC5, "zp,X": 0xD5, "abs": 0xCD, "abs,X": 0xDD, "abs,Y": 0xD9, "(zp,X)": 0xC1, "(zp),Y": 0xD1},
+    "CPX": {"#": 0xE0, "zp": 0xE4, "abs": 0xEC},
+    "CPY": {"#": 0xC0, "zp": 0xC4, "abs": 0xCC},
+    "DEC": {"zp": 0xC6, "zp,X": 0xD6, "abs": 0xCE, "abs,X": 0xDE},
+    "DEX": {"imp": 0xCA}, "DEY": {"imp": 0x88},
+    "EOR": {"#": 0x49, "zp": 0x45, "zp,X": 0x55, "abs": 0x4D, "abs,X": 0x5D, "abs,Y": 0x59, "(zp,X)": 0x41, "(zp),Y": 0x51},
+    "INC": {"zp": 0xE6, "zp,X": 0xF6, "abs": 0xEE, "abs,X": 0xFE},
+    "INX": {"imp": 0xE8}, "INY": {"imp": 0xC8},
+    "JMP": {"abs": 0x4C, "(abs)": 0x6C},
+    "JSR": {"abs": 0x20},
+    "LDA": {"#": 0xA9, "zp": 0xA5, "zp,X": 0xB5, "abs": 0xAD, "abs,X": 0xBD, "abs,Y": 0xB9, "(zp,X)": 0xA1, "(zp),Y": 0xB1},
+    "LDX": {"#": 0xA2, "zp": 0xA6, "zp,Y": 0xB6, "abs": 0xAE, "abs,Y": 0xBE},
+    "LDY": {"#": 0xA0, "zp": 0xA4, "zp,X": 0xB4, "abs": 0xAC, "abs,X": 0xBC},
+    "LSR": {"A": 0x4A, "zp": 0x46, "zp,X": 0x56, "abs": 0x4E, "abs,X": 0x5E},
+    "NOP": {"imp": 0xEA},
+    "ORA": {"#": 0x09, "zp": 0x05, "zp,X": 0x15, "abs": 0x0D, "abs,X": 0x1D, "abs,Y": 0x19, "(zp,X)": 0x01, "(zp),Y": 0x11},
+    "PHA": {"imp": 0x48}, "PHP": {"imp": 0x08}, "PLA": {"imp": 0x68}, "PLP": {"imp": 0x28},
+    "ROL": {"A": 0x2A, "zp": 0x26, "zp,X": 0x36, "abs": 0x2E, "abs,X": 0x3E},
+    "ROR": {"A": 0x6A, "zp": 0x66, "zp,X": 0x76, "abs": 0x6E, "abs,X": 0x7E},
+    "RTI": {"imp": 0x40}, "RTS": {"imp": 0x60},
+    "SBC": {"#": 0xE9, "zp": 0xE5, "zp,X": 0xF5, "abs": 0xED, "abs,X": 0xFD, "abs,Y": 0xF9, "(zp,X)": 0xE1, "(zp),Y": 0xF1},
+    "SEC": {"imp": 0x38}, "SED": {"imp": 0xF8}, "SEI": {"imp": 0x78},
+    "STA": {"zp": 0x85, "zp,X": 0x95, "abs": 0x8D, "abs,X": 0x9D, "abs,Y": 0x99, "(zp,X)": 0x81, "(zp),Y": 0x91},
+    "STX": {"zp": 0x86, "zp,Y": 0x96, "abs": 0x8E},
+    "STY": {"zp": 0x84, "zp,X": 0x94, "abs": 0x8C},
+    "TAX": {"imp": 0xAA}, "TAY": {"imp": 0xA8}, "TSX": {"imp": 0xBA}, "TXA": {"imp": 0x8A},
+    "TXS": {"imp": 0x9A}, "TYA": {"imp": 0x98},
+}
+# The operand a mode takes, and keld's spelling of the mode.
+M6502_OPERAND = {"imp": None, "A": None, "#": "d8", "zp": "d8", "zp,X": "d8", "zp,Y": "d8", "abs": "d16",
+                 "abs,X": "d16", "abs,Y": "d16", "(abs)": "d16", "(zp,X)": "d8", "(zp),Y": "d8", "rel": "rel"}
+M6502_SUFFIX = {"imp": "", "A": "_A", "#": "_IMM", "zp": "_ZP", "zp,X": "_ZP_X", "zp,Y": "_ZP_Y", "abs": "",
+                "abs,X": "_X", "abs,Y": "_Y", "(abs)": "_IND", "(zp,X)": "_IX", "(zp),Y": "_IY", "rel": ""}
+
+
+def m6502_table():
+    t = {}
+    for mnemonic, modes in M6502.items():
+        for mode, code in modes.items():
+            assert code not in t, "%02X twice" % code
+            t[code] = ("%s %s" % (mnemonic, mode), M6502_OPERAND[mode])
+    assert len(t) == 151, len(t)
+    return t
+
+
+def m6502_name(text):
+    mnemonic, mode = text.split(" ", 1)
+    return mnemonic + M6502_SUFFIX[mode]
+
+
+# How xa65 writes each mode; "!" makes an address absolute also where it
+# would fit in the zero page. A branch's target is given relative to the
+# branch itself ("*" there, "$" for keld): *+129 is the farthest forward
+# (127 after the two bytes), *-126 the farthest back (-128).
+XA_MODE = {"imp": "{m}", "A": "{m}", "#": "{m} #{v}", "zp": "{m} {v}", "zp,X": "{m} {v},x",
+           "zp,Y": "{m} {v},y", "abs": "{m} !{v}", "abs,X": "{m} !{v},x", "abs,Y": "{m} !{v},y",
+           "(abs)": "{m} ({v})", "(zp,X)": "{m} ({v},x)", "(zp),Y": "{m} ({v}),y", "rel": "{m} *{v}"}
+# The same in ca65's syntax, where "a:" makes an address absolute.
+CA65_MODE = dict(XA_MODE, **{"A": "{m} a", "abs": "{m} a:{v}", "abs,X": "{m} a:{v},x",
+                              "abs,Y": "{m} a:{v},y"})
+# Where the branches lie: far enough from address 0 that a branch back
+# never reaches below it.
+M6502_PAD = 256
+
+
+def m6502_programs(table, srcdir, peer_mode):
+    keld, peer = [" DS %d" % M6502_PAD], [".dsb %d,0" % M6502_PAD]
+    edges = {None: [None], "d8": [0, 1, 255], "d16": [0, 1, 65535], "rel": ["+129", "-126"]}
+    for code in sorted(table):
+        text, operand = table[code]
+        mnemonic, mode = text.split(" ", 1)
+        name = m6502_name(text)
+        for v in edges[operand]:
+            if v is None:
+                keld.append(" %s" % name)
+            elif operand == "rel":
+                keld.append(" %s $%s" % (name, v))
+            else:
+                keld.append(" %s %d" % (name, v))
+            peer.append(" " + peer_mode[mode].format(m=mnemonic.lower(), v=v))
+    keld.append(" END")
+    return keld, peer
+
+
+def m6502_xa(table, srcdir):
+    return m6502_programs(table, srcdir, XA_MODE)
+
+
+def m6502_ca65(table, srcdir):
+    keld, peer = m6502_programs(table, srcdir, CA65_MODE)
+    peer[0] = ".res %d,0" % M6502_PAD
+    return keld, ['.setcpu "6502"'] + peer
+
+
+M6502_LENGTHS = {None: (1, 0), "d8": (2, 1), "d16": (3, 2), "rel": (0x42, 1)}
+
+
 LENGTHS = {None: (1, 0), "d8": (2, 1), "d16": (3, 2)}
 
 CPUS = {
     "8080": (i8080_table, i8080_name, LENGTHS, i8080_programs),
     "8085": (i8085_table, i8080_name, LENGTHS, i8080_programs),
+    "6502": (m6502_table, m6502_name, M6502_LENGTHS, m6502_xa),
+    # The same profile once more, in ca65's syntax for the second peer.
+    "6502-ca65": (m6502_table, m6502_name, M6502_LENGTHS, m6502_ca65),
 }
 
 
@@ -128,7 +242,7 @@ def main():
     cpu, srcdir, work = sys.argv[1:4]
     table_of, name_of, lengths, programs = CPUS[cpu]
     table = table_of()
-    prof = entries(os.path.join(srcdir, "profiles", cpu + ".pro"))
+    prof = entries(os.path.join(srcdir, "profiles", cpu.split("-")[0] + ".pro"))
     bad = []
     by_name = {}
     for m, c, d, f in prof:

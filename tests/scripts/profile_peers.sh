@@ -11,6 +11,9 @@
 #
 #   8080, 8085   z80asm (Debian z80asm), through the opcodes' Z80 spelling;
 #                RIM and SIM, which it does not know, by their opcodes
+#   6502         xa65 (Debian xa65) and ca65 with ld65 (Debian cc65), each in
+#                its own syntax ("6502-ca65" is the 6502 profile's program
+#                for ca65); both must make the committed image peers/6502.hex
 #
 # usage: profile_peers.sh BINDIR SRCDIR    (exit 0 pass, 77 skip: no python3)
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
@@ -25,14 +28,21 @@ peer_image() {
     8080 | 8085)
       command -v z80asm > /dev/null 2>&1 || return 2
       z80asm -o "$1.peer.bin" "$1.peer" 2> "$1.peer.err" ;;
+    6502)
+      command -v xa > /dev/null 2>&1 || return 2
+      xa -o "$1.peer.bin" "$1.peer" 2> "$1.peer.err" ;;
+    6502-ca65)
+      command -v ca65 > /dev/null 2>&1 && command -v ld65 > /dev/null 2>&1 || return 2
+      ca65 -o "$1.o" "$1.peer" 2> "$1.peer.err" && ld65 -t none -o "$1.peer.bin" "$1.o" 2>> "$1.peer.err" ;;
   esac
 }
 
-for cpu in 8080 8085; do
+for cpu in 8080 8085 6502 6502-ca65; do
+  profile=${cpu%%-*}
   python3 -B "$here/profile_peers.py" "$cpu" "$src" . || { say "$cpu: the profile does not match the data sheet"; fail=1; }
-  hexfixture "$here/peers/$cpu.hex" > "$cpu.want"
-  [ -s "$cpu.want" ] || { say "$cpu: no committed image peers/$cpu.hex"; fail=1; continue; }
-  env -i PATH=/usr/bin:/bin "$keld" --quiet --profile="$cpu" "$cpu.asm" > "$cpu.out" 2>&1 \
+  hexfixture "$here/peers/$profile.hex" > "$cpu.want"
+  [ -s "$cpu.want" ] || { say "$cpu: no committed image peers/$profile.hex"; fail=1; continue; }
+  env -i PATH=/usr/bin:/bin "$keld" --quiet --profile="$profile" "$cpu.asm" > "$cpu.out" 2>&1 \
     || { say "$cpu: keld failed: $(head -5 "$cpu.out")"; fail=1; }
   check "${cpu^^}.BIN" "$cpu.want" "$cpu: keld's image against the committed image"
   peer_image "$cpu"
