@@ -18,6 +18,7 @@ KELD_BUILD_PACKAGES=(
 # Without these the tests that use them are skipped.
 KELD_TEST_TOOLS=(
   "z80asm         command z80asm"     # the 8080 cross-check of the demo
+  "as31           command as31"       # the 8051 profile's cross-check
   "netpbm         command ppmtopcx"   # a picture made by an image tool
   "tmux           command tmux"       # the terminal tests
   "python3        command python3"    # pictures and programs made for two tests
