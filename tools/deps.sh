@@ -19,6 +19,7 @@ KELD_BUILD_PACKAGES=(
 KELD_TEST_TOOLS=(
   "z80asm         command z80asm"     # the 8080 cross-check of the demo and the 8080/8085 profiles
   "dasm           command dasm"       # the 6800 profile's cross-check
+  "as31           command as31"       # the 8051 profile's cross-check
   "netpbm         command ppmtopcx"   # a picture made by an image tool
   "tmux           command tmux"       # the terminal tests
   "python3        command python3"    # pictures and programs made for two tests

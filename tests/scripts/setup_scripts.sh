@@ -59,7 +59,7 @@ for p in \"\$@\"; do
     libgtest-dev) : > '$work/have-gtest' ;;
   esac
 done"
-  for c in z80asm dasm ppmtopcx tmux python3 as fasm xa ca65 groff; do stub "$c"; done
+  for c in z80asm dasm as31 ppmtopcx tmux python3 as fasm xa ca65 groff; do stub "$c"; done
 }
 # run SCRIPT: runs the copy of SCRIPT with the stand-ins; its output in $out, status in $status.
 run() {
