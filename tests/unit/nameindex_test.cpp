@@ -12,9 +12,7 @@
 
 namespace {
 
-std::int32_t find(const NameIndex& index, const std::string& name) {
-    return index.find(name.data(), name.size());
-}
+std::int32_t find(const NameIndex& index, const std::string& name) { return index.find(name.data(), name.size()); }
 bool add(NameIndex& index, const std::string& name, std::int32_t number) {
     return index.add(name.data(), name.size(), number);
 }
@@ -38,13 +36,10 @@ TEST(NameIndex, NamesAreExactByteStrings) {
         {"X", 2147483647},
         {"THIRTY_TWO_CHARACTERS_OF_A_NAME_", 9},
     };
-    for (const auto& n : names)
-        EXPECT_TRUE(add(index, n.first, n.second)) << n.first;
+    for (const auto& n : names) EXPECT_TRUE(add(index, n.first, n.second)) << n.first;
     EXPECT_FALSE(index.empty());
-    for (const auto& n : names)
-        EXPECT_EQ(find(index, n.first), n.second) << n.first;
-    for (const char* absent :
-         {"L", "L123", "ABCDEF", "ABCDEFGHIJ", "ABCDEFg", "A", "x", "THIRTY_TWO_CHARACTERS_OF_A_NAME"})
+    for (const auto& n : names) EXPECT_EQ(find(index, n.first), n.second) << n.first;
+    for (const char* absent : {"L", "L123", "ABCDEF", "ABCDEFGHIJ", "ABCDEFg", "A", "x", "THIRTY_TWO_CHARACTERS_OF_A_NAME"})
         EXPECT_EQ(find(index, absent), -1) << absent;
     EXPECT_EQ(find(index, std::string("A\0D", 3)), -1);
 }
@@ -119,8 +114,7 @@ TEST(NameIndex, AgreesWithAMapOfFirstEntries) {
     for (std::int32_t i = 0; i < 60000; ++i) {
         std::string name;
         std::size_t len = 1 + rng() % 12;
-        for (std::size_t k = 0; k < len; ++k)
-            name += alphabet[rng() % 5];
+        for (std::size_t k = 0; k < len; ++k) name += alphabet[rng() % 5];
         bool fresh = first.emplace(name, i).second;
         ASSERT_EQ(add(index, name, i), fresh) << name;
     }

@@ -75,25 +75,13 @@ TEST_F(ScannerTest, SkipFindsTheNthWord) {
         int n;
         int offset;
     } cases[] = {
-        {"  NOP A", 1, 2},
-        {"  NOP A,B", 2, 6},
-        {"  NOP ,X", 2, 7},
-        {"NOP", 2, 3},
-        {"A,B", 2, 2},
-        {",X", 1, 1},
-        {"\tNOP\tA", 2, 5},
-        {"NOP  A  B", 3, 8},
+        {"  NOP A", 1, 2},     {"  NOP A,B", 2, 6}, {"  NOP ,X", 2, 7}, {"NOP", 2, 3},
+        {"A,B", 2, 2},         {",X", 1, 1},        {"\tNOP\tA", 2, 5}, {"NOP  A  B", 3, 8},
         // A comma ends a word and is not stepped over inside the loop, so a
         // later repetition that starts on it does not move.
         {"A ,, B", 3, 3},
         // A character that is neither blank nor a word character ends the word.
-        {"A\x80"
-         "B C",
-         2, 1},
-        {"A\x7f"
-         "B",
-         2, 1},
-        {"", 2, 0},
+        {"A\x80" "B C", 2, 1},  {"A\x7f" "B", 2, 1},     {"", 2, 0},
     };
     for (const Case& c : cases) {
         std::vector<char> buf(c.text, c.text + std::strlen(c.text) + 1);
@@ -108,26 +96,15 @@ TEST_F(ScannerTest, FldcmpMatchesWholeWordsWithoutCase) {
         const char* t;
         bool match;
     } cases[] = {
-        {"endm ; comment", "ENDM", true},
-        {"ENDMX", "ENDM", false},
-        {"ENDM,", "ENDM", false},
-        {"db", "DB", true},
-        {"Db\n", "DB", true},
-        {"DB;x", "DB", true},
-        {"DB\tA", "DB", true},
-        {"DB", "DB", true},
-        {"DBX", "DB", false},
-        {"D", "DB", false},
-        {"DB,1", "DB", false},
-        {"", "", true},
+        {"endm ; comment", "ENDM", true}, {"ENDMX", "ENDM", false}, {"ENDM,", "ENDM", false},
+        {"db", "DB", true},              {"Db\n", "DB", true},     {"DB;x", "DB", true},
+        {"DB\tA", "DB", true},           {"DB", "DB", true},       {"DBX", "DB", false},
+        {"D", "DB", false},              {"DB,1", "DB", false},    {"", "", true},
         {"DB\x80", "DB", false},
         // Non-letters are equal only to themselves, even where their codes
         // differ by the case bit.
-        {"@", "`", false},
-        {"[X", "{X", false},
-        {"$MOD", "$mod", true},
-        {"\x80X ", "\x80X", true},
-        {"\x81X", "\x80X", false},
+        {"@", "`", false},                {"[X", "{X", false},      {"$MOD", "$mod", true},
+        {"\x80X ", "\x80X", true},        {"\x81X", "\x80X", false},
         {"\xe1", "\xc1", false},
         // casesens has no say in keyword matching.
         {"include x", "INCLUDE", true},
@@ -185,9 +162,7 @@ TEST_F(ScannerTest, GetsymNamesAndFlags) {
         // them and they are stepped over; in definition mode they are bad.
         {"NAME\r\n", 1, 0, "NAME", 0, 0, 0, 0, 1, 6},
         {"NAME\r\n", 0, 0, "NAME\r", 0, 0, 0, 1, 1, 6},
-        {"A\x7f"
-         "B",
-         1, 0, "A", 0, 0, 0, 0, 1, 1},
+        {"A\x7f" "B", 1, 0, "A", 0, 0, 0, 0, 1, 1},
         {"A+B", 0, 0, "A+B", 0, 0, 0, 1, 1, 3},
     };
     for (const Case& c : cases) {
@@ -282,17 +257,14 @@ TEST_F(ScannerTest, GetsymStoresHighBytesSignExtended) {
     EXPECT_STREQ(out, "A\x80\xff");
 
     // Reference mode: the name ends before the high byte, which stays.
-    char ref[] =
-        "B\x9c"
-        "C";
+    char ref[] = "B\x9c" "C";
     EXPECT_EQ(getsym(ref, 1).end, ref + 1);
     EXPECT_EQ(name(), "B");
 }
 
 TEST_F(ScannerTest, TokenCodesOfEveryOperator) {
     set_line("| ^ & == != <= >= < > >> << + - * / % ~ ! ( ) $ LAB 5 , \x9c");
-    for (int want = T_OR; want <= T_END; ++want)
-        EXPECT_EQ(next_code(), want) << "token " << want;
+    for (int want = T_OR; want <= T_END; ++want) EXPECT_EQ(next_code(), want) << "token " << want;
     ct = 0;  // the end token stays pending; a new expression clears it
     EXPECT_EQ(next_code(), T_SWAP);
     EXPECT_EQ(next_code(), T_END);
@@ -308,10 +280,10 @@ TEST_F(ScannerTest, TokenSequences) {
         {"5\n", {T_NUM, T_END}, 2},  // the line feed is stepped over as a blank
         {"5 ;c", {T_NUM, T_END}, 2},
         {"$FOO", {T_LOC, T_NAME, T_END}, 4},
-        {"<<=", {T_SHL, 0}, 2},  // a lone "=" is no token
+        {"<<=", {T_SHL, 0}, 2},     // a lone "=" is no token
         {"=5", {0}, 0},
         {"= =", {0}, 0},
-        {"< =", {T_LT, 0}, 2},  // no blank inside "<="
+        {"< =", {T_LT, 0}, 2},     // no blank inside "<="
         {"!!=", {T_LNOT, T_NE, T_END}, 3},
         {">>>", {T_SHR, T_GT, T_END}, 3},
         {"0x1F", {T_NUM, T_NAME, T_END}, 4},
@@ -326,8 +298,7 @@ TEST_F(ScannerTest, TokenSequences) {
     for (const Case& c : cases) {
         set_line(c.text);
         std::vector<int> got;
-        for (std::size_t i = 0; i < c.codes.size(); ++i)
-            got.push_back(next_code());
+        for (std::size_t i = 0; i < c.codes.size(); ++i) got.push_back(next_code());
         EXPECT_EQ(got, c.codes) << "\"" << c.text << "\"";
         EXPECT_EQ(ep - line, c.ep_after) << "\"" << c.text << "\"";
     }
@@ -402,7 +373,7 @@ TEST_F(ScannerTest, GetnumRadixesAndSuffixes) {
         {"'", 0, 0, false},
         {"12A", 12, 3, true},
         {"19Q", 1, 3, true},
-        {"2B1", 2, 3, true},  // "B" before a digit is a hex digit: decimal 2B1 is bad
+        {"2B1", 2, 3, true},   // "B" before a digit is a hex digit: decimal 2B1 is bad
         {"1BQ", 1, 3, true},
         {"1BR", 1, 2, false},  // "B" before "R" is the binary suffix
         {"102B", 2, 4, true},

@@ -51,8 +51,7 @@ protected:
         Bytes r(39, 0);
         std::memcpy(r.data(), s, std::strlen(s));
         std::uint32_t v = (std::uint32_t)value;
-        for (int i = 0; i < 4; ++i)
-            r[33 + i] = (std::uint8_t)(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) r[33 + i] = (std::uint8_t)(v >> (8 * i));
         r[37] = (std::uint8_t)flags;
         r[38] = (std::uint8_t)(flags >> 8);
         return r;
@@ -271,8 +270,7 @@ TEST_F(SymbolFileTest, ManySymbolsAndLateUpdates) {
     want[N] = record("COUNTER", 4998, 0x10);
     symbols_flush();
     Bytes all;
-    for (const Bytes& r : want)
-        all.insert(all.end(), r.begin(), r.end());
+    for (const Bytes& r : want) all.insert(all.end(), r.begin(), r.end());
     EXPECT_EQ(file_bytes(), all);
     EXPECT_EQ(stn, N + 1);
 }
@@ -299,8 +297,7 @@ TEST_F(SymbolFileTest, AppendsBeyondAFileSizeLimitStopTheRun) {
     {
         FileSizeLimit limit(1000);  // room for 25 records
         status = exit_status([] {
-            for (int i = 0; i < 5000; ++i)
-                define(("S" + std::to_string(i)).c_str(), i, 0x41);
+            for (int i = 0; i < 5000; ++i) define(("S" + std::to_string(i)).c_str(), i, 0x41);
             symbols_flush();
         });
     }
@@ -312,8 +309,7 @@ TEST_F(SymbolFileTest, AppendsBeyondAFileSizeLimitStopTheRun) {
 }
 
 TEST_F(SymbolFileTest, UpdatesBeyondAFileSizeLimitStopTheRun) {
-    for (int i = 0; i < 40; ++i)
-        define(("S" + std::to_string(i)).c_str(), i, 0x41);
+    for (int i = 0; i < 40; ++i) define(("S" + std::to_string(i)).c_str(), i, 0x41);
     symbols_flush();
     ASSERT_EQ(file_bytes().size(), 40u * 39);
     int status;
