@@ -247,7 +247,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
         return 1;
     }
     if (take(T_NAME)) {
-        if (stfind()) {
+        if (stfind_scanned()) {
             std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
             *t = flags;
             if (flags & SYM_EXTERNAL) {
@@ -263,7 +263,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
             // A new external reference: its record is marked external, so that
             // the next reference (pass 2 meets every one again) finds an
             // external and not a symbol defined here.
-            stupdate(addsym(), 0, SYM_EXTERNAL);
+            stupdate(addsym_scanned(), 0, SYM_EXTERNAL);
             *t = SYM_EXTERNAL;
         } else {
             underr(stsym_name());

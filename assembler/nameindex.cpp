@@ -42,11 +42,13 @@ std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
     // four bits are added, so that sixteen names numbered one after another
     // lie in neighbouring slots, a few cache lines, rather than a line each.
     std::size_t stem = len;
-    while (stem > 0 && len - stem < 9 && name[stem - 1] >= '0' && name[stem - 1] <= '9')
-        --stem;
     std::uint32_t number = 0;
-    for (std::size_t i = stem; i < len; ++i)
-        number = number * 10 + static_cast<std::uint32_t>(name[i] - '0');
+    for (std::uint32_t scale = 1; stem > 0 && len - stem < 9; scale *= 10) {
+        const std::uint32_t d = static_cast<std::uint32_t>(static_cast<unsigned char>(name[stem - 1])) - '0';
+        if (d >= 10) break;
+        number += d * scale;
+        --stem;
+    }
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < stem; ++i)
         h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
@@ -63,6 +65,17 @@ std::uint64_t NameIndex::short_tag(const char* name, std::size_t len) {
     tag >>= 8;
 #endif
     return tag | std::uint64_t{len} << 56;
+}
+
+std::uint64_t NameIndex::short_tag_of_buffer(const char* name, std::size_t len) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The first eight bytes in one load, those after the name masked off.
+    std::uint64_t w;
+    std::memcpy(&w, name, sizeof w);
+    return (w & ((std::uint64_t{1} << (8 * len)) - 1)) | std::uint64_t{len} << 56;
+#else
+    return short_tag(name, len);
+#endif
 }
 
 NameIndex::NameIndex(const NameIndex& other)
@@ -116,10 +129,10 @@ void NameIndex::release() {
     size_ = 0;
 }
 
-NameIndex::Slot& NameIndex::place(const char* name, std::size_t len, std::uint32_t hash) const {
+NameIndex::Slot& NameIndex::place(const char* name, std::size_t len, std::uint32_t hash,
+                                  std::uint64_t tag) const {
     const std::size_t mask = size_ - 1;
     const bool is_short = len <= SHORT_MAX;
-    const std::uint64_t tag = is_short ? short_tag(name, len) : 0;
     std::size_t h = hash & mask;
     for (; slots_[h].stored != 0; h = (h + 1) & mask) {
         const Slot& s = slots_[h];
@@ -136,7 +149,13 @@ NameIndex::Slot& NameIndex::place(const char* name, std::size_t len, std::uint32
 
 std::int32_t NameIndex::find(const char* name, std::size_t len) const {
     if (size_ == 0) return -1;
-    const Slot& s = place(name, len, hash_of(name, len));
+    const Slot& s = place(name, len, hash_of(name, len), len <= SHORT_MAX ? short_tag(name, len) : 0);
+    return s.stored == 0 ? -1 : static_cast<std::int32_t>(s.stored - 1);
+}
+
+std::int32_t NameIndex::find_hashed(const char* name, std::size_t len, std::uint32_t hash) const {
+    if (size_ == 0) return -1;
+    const Slot& s = place(name, len, hash, len <= SHORT_MAX ? short_tag_of_buffer(name, len) : 0);
     return s.stored == 0 ? -1 : static_cast<std::int32_t>(s.stored - 1);
 }
 
@@ -158,14 +177,15 @@ void NameIndex::grow() {
 }
 
 bool NameIndex::add(const char* name, std::size_t len, std::int32_t number) {
+    return add_hashed(name, len, hash_of(name, len), number);
+}
+
+bool NameIndex::add_hashed(const char* name, std::size_t len, std::uint32_t hash, std::int32_t number) {
     if ((count_ + 1) * 4 > size_ * 3) grow();
-    const std::uint32_t hash = hash_of(name, len);
-    Slot& s = place(name, len, hash);
+    std::uint64_t tag = len <= SHORT_MAX ? short_tag(name, len) : 0;
+    Slot& s = place(name, len, hash, tag);
     if (s.stored != 0) return false;
-    std::uint64_t tag;
-    if (len <= SHORT_MAX) {
-        tag = short_tag(name, len);
-    } else {
+    if (len > SHORT_MAX) {
         tag = LONG_NAME | entries_.size();
         entries_.push_back(Entry{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(len)});
         keys_.append(name, len);

@@ -31,6 +31,15 @@ public:
 
     // The number entered for the `len` bytes at `name`, or -1.
     std::int32_t find(const char* name, std::size_t len) const;
+    // find() for a name whose hash() is known, at the start of a buffer of
+    // at least KEY_BUFFER readable bytes (the bytes after the name may be
+    // anything): a short name is taken in one load.
+    static constexpr std::size_t KEY_BUFFER = 8;
+    std::int32_t find_hashed(const char* name, std::size_t len, std::uint32_t hash) const;
+    // Enters `name`, whose hash() is `hash`, as add() does.
+    bool add_hashed(const char* name, std::size_t len, std::uint32_t hash, std::int32_t number);
+    // The hash that places a name.
+    static std::uint32_t hash(const char* name, std::size_t len) { return hash_of(name, len); }
     // Enters `name` with `number` (0 or more) unless the name is there;
     // false when it was.
     bool add(const char* name, std::size_t len, std::int32_t number);
@@ -54,8 +63,11 @@ private:
     };
     static std::uint32_t hash_of(const char* name, std::size_t len);
     static std::uint64_t short_tag(const char* name, std::size_t len);
-    // The slot that holds `name`, or the empty slot where it would go.
-    Slot& place(const char* name, std::size_t len, std::uint32_t hash) const;
+    // The tag of a short name at the start of KEY_BUFFER readable bytes.
+    static std::uint64_t short_tag_of_buffer(const char* name, std::size_t len);
+    // The slot that holds `name` (whose short tag is `tag` when it is
+    // short), or the empty slot where it would go.
+    Slot& place(const char* name, std::size_t len, std::uint32_t hash, std::uint64_t tag) const;
     void grow();
     void release();
 

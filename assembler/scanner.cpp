@@ -10,6 +10,7 @@
 #include "numbers.h"
 
 std::int32_t stsym[33];
+NameKey stkey;
 bool gotxr;
 int ct;
 std::int32_t number;
@@ -88,6 +89,12 @@ char* skip_indent(char* p, const char* end) {
     return skip_blanks(p);
 }
 
+// The empty name in stsym and stkey.
+void clear_name() {
+    stsym[0] = 0;
+    stkey.len = 0;  // an empty name is the same key, folded or not
+}
+
 }  // namespace
 
 bool is_blank(int c) { return has(c, CL_BLANK); }
@@ -124,16 +131,24 @@ int fldcmp(const char* s, const char* t) {
 int toupper_(int c) { return casesens ? c : ascii_upper(c); }
 
 Sym getsym(char* at, int ref) {
+    if (has(*at, CL_DIGIT)) {
+        // No name starts with a digit (a number follows).
+        clear_name();
+        return Sym{at, 0};
+    }
     unsigned marks = 0;
     int n = 0;
     char* p = at;
-    if (!has(*p, CL_DIGIT)) {
-        const bool upper = !casesens;
+    const bool upper = !casesens;
+    {
         for (;;) {
             int c = ch(p);
             if (has(c, CL_NAME)) {
                 if (upper) c = ascii_upper(c);
-                if (n < 32) stsym[n++] = c;
+                if (n < 32) {
+                    stsym[n] = c;
+                    stkey.text[n++] = (char)c;
+                }
                 ++p;
             } else if (has(c, CL_NAMEEND)) {
                 p = skip_blanks(p);
@@ -161,12 +176,17 @@ Sym getsym(char* at, int ref) {
             } else {
                 // Only letters change case, and they are name characters.
                 marks |= Sym::BAD;
-                if (n < 32) stsym[n++] = c;
+                if (n < 32) {
+                    stsym[n] = c;
+                    stkey.text[n++] = (char)c;
+                }
                 ++p;
             }
         }
     }
     stsym[n] = 0;
+    stkey.len = (std::uint32_t)n;
+    stkey.folded = upper;
     if (n > 0 && !(marks & Sym::LABEL)) marks |= Sym::NAME;
     return Sym{p, marks};
 }
@@ -177,12 +197,19 @@ FirstField first_field() {
     if (*text == ' ' || *text == '\t') {
         // No name: the blanks before the first field, stepped over the quick
         // way (getsym would step over them one by one), then a comma.
-        stsym[0] = 0;
+        clear_name();
         f.lead.end = skip_indent(text, line + sizeof line);
         f.at = *f.lead.end == ',' ? f.lead.end + 1 : f.lead.end;
         return f;
     }
-    f.lead = getsym(text, 0);
+    if (has(*text, CL_NAMEEND)) {
+        // No name either (an empty line, a comment, a comma): getsym would
+        // find an empty one and step over the blanks.
+        clear_name();
+        f.lead = Sym{skip_blanks(text), 0};
+    } else {
+        f.lead = getsym(text, 0);
+    }
     if (has(*text, CL_BLANK) || *text == ',') {
         f.at = skip(1, text);
     } else {
@@ -194,7 +221,7 @@ FirstField first_field() {
         // An empty statement (a blank or comment line): the field's scan as
         // a name, which finds an empty one, is made here, so that no handler
         // scans it again.
-        stsym[0] = 0;
+        clear_name();
         f.sym = Sym{skip_blanks(f.at), 0};
         f.scanned = true;
     }
@@ -318,7 +345,7 @@ bool plain_number(std::int32_t* value) {
     ep = p;
     ct = T_END;
     number = static_cast<std::int32_t>(v);
-    stsym[0] = 0;
+    clear_name();
     gotxr = false;
     *value = number;
     return true;
@@ -391,11 +418,13 @@ std::string stsym_name() {
 
 void token_clear() { ct = 0; }
 
-void stsym_clear() { stsym[0] = 0; }
+void stsym_clear() { clear_name(); }
 
 void scanner_reset() {
     for (auto& e : stsym)
         e = 0;
+    stkey = NameKey{};
+    stkey.folded = !casesens;
     gotxr = false;
     ct = 0;
     number = 0;

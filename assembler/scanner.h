@@ -61,6 +61,16 @@ struct Sym {
 // it in place (stfind, addsym), and handing 33 elements back from every scan
 // would cost more than the scan.
 extern std::int32_t stsym[33];
+// The same name as the symbol table keys it, made during the scan: its bytes
+// (the low bytes of stsym's elements) and their count, so that a lookup of
+// the name just scanned takes it as it stands. Written wherever the scanner writes stsym, and only there;
+// stsym written by anyone else leaves it behind, and stfind() (which reads stsym) is then the lookup to use.
+struct NameKey {
+    char text[40];  // `len` bytes (at least NameIndex::KEY_BUFFER readable)
+    std::uint32_t len;
+    bool folded;  // letters were upper-cased (scanned without -C)
+};
+extern NameKey stkey;
 // The "#" of the last name that token() scanned: token() hands back only the
 // token code, and the evaluator reads the name and its reference mark after
 // it.

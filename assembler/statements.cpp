@@ -282,37 +282,56 @@ static_assert(
 // a keyword as a blank does.
 inline bool keyword_char(char c) { return c >= 0x21 && c <= 0x7E && c != ';'; }
 
-// The directive whose keyword is the word at `lp`, or nullptr; moves `lp`
-// past the word (its characters 21H to 7EH) and the blanks after it,
-// keyword or not. A keyword matches the word's characters up to a blank,
-// ";", the line end or the end of the text, in either case.
-const DirectiveRow* find_directive() {
-    const DirectiveRow* found = nullptr;
-    const char* const p = lp;
+// The directive whose keyword is the word at `p`, or nullptr; when there is
+// one, `*after` gets the end of the word. A keyword matches the word's
+// characters up to a blank, ";", the line end or the end of the text, in
+// either case.
+const DirectiveRow* keyword_at(const char* p, const char** after) {
     // Most operand fields (numbers, names, strings) start with a character
     // that starts no keyword and are no key.
-    if (KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))]) {
-        unsigned char b[KEYWORD_MAX] = {};
-        int n = 0;
-        while (n < KEYWORD_MAX && keyword_char(p[n])) {
-            b[n] = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(p[n])));
-            ++n;
-        }
-        const char end = p[n];
-        if (end == '\0' || end == ';' || is_blank(end)) {
-            const KeywordKey k = key_of(b, n);
-            for (unsigned h = keyword_slot(k); KEYWORDS.row[h] >= 0; h = (h + 1) & (KEYWORD_SLOTS - 1))
-                if (KEYWORDS.key[h].lo == k.lo && KEYWORDS.key[h].hi == k.hi) {
-                    found = &DIRECTIVES[KEYWORDS.row[h]];
-                    break;
-                }
-        }
-        lp += n;
+    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
+        return nullptr;
+    unsigned char b[KEYWORD_MAX] = {};
+    int n = 0;
+    while (n < KEYWORD_MAX && keyword_char(p[n])) {
+        b[n] = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(p[n])));
+        ++n;
     }
-    while (*lp >= 0x21 && *lp <= 0x7E)
-        ++lp;
-    while (is_blank(*lp))
-        ++lp;
+    const char end = p[n];
+    if (end == '\0' || end == ';' || is_blank(end)) {
+        const KeywordKey k = key_of(b, n);
+        for (unsigned h = keyword_slot(k); KEYWORDS.row[h] >= 0; h = (h + 1) & (KEYWORD_SLOTS - 1))
+            if (KEYWORDS.key[h].lo == k.lo && KEYWORDS.key[h].hi == k.hi) {
+                *after = p + n;
+                return &DIRECTIVES[KEYWORDS.row[h]];
+            }
+    }
+    return nullptr;
+}
+
+// `p` past the word there (its characters 21H to 7EH) and the blanks after it.
+char* past_word(char* p) {
+    while (*p >= 0x21 && *p <= 0x7E)
+        ++p;
+    while (is_blank(*p))
+        ++p;
+    return p;
+}
+
+// The directive whose keyword is the word at `lp`, or nullptr; moves `lp`
+// past the word and the blanks after it, keyword or not.
+const DirectiveRow* find_directive() {
+    const char* after = lp;
+    const DirectiveRow* found = keyword_at(lp, &after);
+    lp = past_word(lp + (after - lp));
+    return found;
+}
+
+// find_directive(), but `lp` stays where it is when the word is no keyword.
+const DirectiveRow* take_directive() {
+    const char* after = lp;
+    const DirectiveRow* found = keyword_at(lp, &after);
+    if (found) lp = past_word(lp + (after - lp));
     return found;
 }
 
@@ -346,7 +365,7 @@ void dolabel(FirstField& f) {
             rederr(stsym_name());
             return;
         }
-        if (!found_it) addsym();
+        if (!found_it) addsym_scanned();
         label_at.push_back(lbl_offset);
         int flags = f.sym.entry() ? (SYM_LABEL | SYM_ENTRY | 1) : (SYM_LABEL | 1);
         stupdate(lbl_offset, loc, static_cast<std::uint16_t>(flags));
@@ -362,7 +381,7 @@ void dolabel(FirstField& f) {
         stupdate(lbl_offset, lbl_value, static_cast<std::uint16_t>((cur_flags() | SYM_PASS2) & 0xFF));
     } else {
         phserr();
-        addsym();
+        addsym_scanned();
     }
 }
 
@@ -371,14 +390,14 @@ void doval(int set) {
         symerr(stsym_name());
         return;
     }
-    int found_it = stfind();
+    int found_it = stfind_scanned();
     std::int32_t own_value = 0;
     int own_flags = 0;
     if (found_it) {
         own_value = lbl_value;
         own_flags = lbl_flag & 0xFF;
     } else {
-        addsym();
+        addsym_scanned();
     }
 
     // The operand's names are looked up too: the record and the name are
@@ -432,7 +451,7 @@ void doasm(FirstField& f) {
     const char* word = f.operation();
     // The word after the first (or after the label) is tried first, so that
     // NAME EQU 5 is an EQU; then the first word, without its name.
-    const DirectiveRow* row = find_directive();
+    const DirectiveRow* row = take_directive();
     if (!row) {
         lp = f.at;
         row = find_directive();

@@ -182,6 +182,45 @@ void mark_dirty(std::int32_t k) {
     t.owed += SYM_RECORD;
 }
 
+// The record k as the result of a lookup.
+int take_record(std::int32_t k) {
+    const std::uint8_t* r = record(k);
+    lbl_value = rec_value(r);
+    lbl_flag = (std::uint16_t)rec_flags(r);
+    lbl_offset = k * SYM_RECORD;
+    set_cur(lbl_value, lbl_flag);
+    return 1;
+}
+
+// stkey is the index key of its name: its letters were folded as the index
+// folds them. (It is the key of stsym's name as long as the scanner wrote
+// both.)
+inline bool key_usable() { return stkey.folded == !casesens; }
+
+inline std::uint32_t key_hash() { return NameIndex::hash(stkey.text, stkey.len); }
+
+// Appends a record, its bytes still to be written (addsym fills the name,
+// then calls record_made); lbl_offset gets its offset.
+std::uint8_t* new_record() {
+    if (t.fd < 0) {
+        t.fd = dos::create(SYMFILE);
+        if (t.fd < 0) error(MSG_FULL);
+    }
+    if (t.img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
+    check_index();
+    std::size_t at = t.img.size();
+    t.img.resize(at + SYM_RECORD);
+    t.is_dirty.push_back(0);
+    lbl_offset = (std::int32_t)at;
+    return t.img.data() + at;  // zero bytes
+}
+
+std::int32_t record_made() {
+    t.owed += SYM_RECORD;
+    if (t.owed >= FLUSH_AT) write_back_or_stop();
+    return lbl_offset;
+}
+
 }  // namespace
 
 bool symbols_alloc() {
@@ -202,49 +241,47 @@ int stfind() {
         key[len] = key_char(c);
     }
     std::int32_t k = t.index.find(key, len);
-    if (k < 0) return 0;
-    const std::uint8_t* r = record(k);
-    lbl_value = rec_value(r);
-    lbl_flag = (std::uint16_t)rec_flags(r);
-    lbl_offset = k * SYM_RECORD;
-    set_cur(lbl_value, lbl_flag);
-    return 1;
+    return k < 0 ? 0 : take_record(k);
+}
+
+int stfind_scanned() {
+    if (!key_usable()) return stfind();
+    check_index();
+    std::int32_t k = t.index.find_hashed(stkey.text, stkey.len, key_hash());
+    return k < 0 ? 0 : take_record(k);
 }
 
 int stfind_at(std::int32_t offset) {
     if (offset >= 0 && offset % SYM_RECORD == 0 && (std::size_t)offset + SYM_RECORD <= t.img.size()) {
-        // The record holds exactly the name in stsym, and was the first of
-        // its name when it was met before: stfind() would find it.
-        std::uint8_t name[NAME_FIELD];
-        name_field(name);
+        // The record holds exactly the name scanned, and was the first of
+        // its name when it was met before: a lookup would find it.
         const std::uint8_t* r = t.img.data() + offset;
-        if (std::memcmp(r, name, NAME_FIELD) == 0) {
-            lbl_value = rec_value(r);
-            lbl_flag = (std::uint16_t)rec_flags(r);
-            lbl_offset = offset;
-            set_cur(lbl_value, lbl_flag);
-            return 1;
+        bool same;
+        if (key_usable()) {
+            same = std::memcmp(r, stkey.text, stkey.len) == 0 && r[stkey.len] == 0;
+        } else {
+            std::uint8_t name[NAME_FIELD];
+            name_field(name);
+            same = std::memcmp(r, name, NAME_FIELD) == 0;
         }
+        if (same) return take_record(offset / SYM_RECORD);
     }
-    return stfind();
+    return stfind_scanned();
 }
 
 std::int32_t addsym() {
-    if (t.fd < 0) {
-        t.fd = dos::create(SYMFILE);
-        if (t.fd < 0) error(MSG_FULL);
-    }
-    if (t.img.size() + SYM_RECORD > (std::size_t)INT32_MAX) error(MSG_FULL);
-    check_index();
-    std::size_t at = t.img.size();
-    t.img.resize(at + SYM_RECORD);
-    name_field(t.img.data() + at);
-    t.is_dirty.push_back(0);
-    lbl_offset = (std::int32_t)at;
+    std::uint8_t* r = new_record();
+    name_field(r);
     enter(stn++);
-    t.owed += SYM_RECORD;
-    if (t.owed >= FLUSH_AT) write_back_or_stop();
-    return lbl_offset;
+    return record_made();
+}
+
+std::int32_t addsym_scanned() {
+    if (!key_usable()) return addsym();
+    std::uint8_t* r = new_record();
+    std::memcpy(r, stkey.text, stkey.len);
+    t.index.add_hashed(stkey.text, stkey.len, key_hash(), stn++);
+    return record_made();
 }
 
 int stupdate(std::int32_t offset, std::int32_t value, std::uint16_t flags) {

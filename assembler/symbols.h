@@ -34,7 +34,12 @@ bool symbols_alloc();
 // Finds the name in stsym: lbl_value, lbl_flag and lbl_offset of its first
 // record, also copied into the current symbol; 0 when there is none.
 int stfind();
-// stfind(), for a name that was found or made at `offset` before (a label
+// stfind() and addsym() for the name of the last scan (stkey, which the
+// scanner writes with stsym): the same results without copying or hashing
+// the name again.
+int stfind_scanned();
+std::int32_t addsym_scanned();
+// stfind_scanned(), for a name that was found or made at `offset` before (a label
 // of pass 1 met again in pass 2): the record there is taken without a
 // lookup when it holds exactly that name; otherwise, or for an offset of -1,
 // the name is looked up. Either way the result is stfind()'s.

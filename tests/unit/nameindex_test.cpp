@@ -59,6 +59,50 @@ TEST(NameIndex, TheFirstNumberOfANameStays) {
     EXPECT_EQ(find(index, "SHORT"), 5);
 }
 
+// A name handed over with its hash, at the start of a buffer whose bytes
+// after the name are anything, is found and entered as find and add do.
+TEST(NameIndex, HashedLookupsAgreeWithPlainOnes) {
+    NameIndex index;
+    const std::string names[] = {
+        "", "A", "L1", "L2", "L12", "ABCDEFG", "ABCDEFGH", "X1234567890", "LOOP0000000001"};
+    for (std::size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        const std::string& n = names[i];
+        std::string buffer = n + "GARBAGE_AFTER_THE_NAME";
+        std::uint32_t hash = NameIndex::hash(n.data(), n.size());
+        if (i % 2 == 0)
+            EXPECT_TRUE(index.add_hashed(buffer.data(), n.size(), hash, (std::int32_t)i)) << n;
+        else
+            EXPECT_TRUE(add(index, n, (std::int32_t)i)) << n;
+    }
+    for (std::size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        const std::string& n = names[i];
+        std::string buffer = n + "\xff\xff\xff\xff\xff\xff\xff\xff";
+        EXPECT_EQ(index.find_hashed(buffer.data(), n.size(), NameIndex::hash(n.data(), n.size())),
+                  (std::int32_t)i)
+            << n;
+        EXPECT_EQ(find(index, n), (std::int32_t)i) << n;
+        EXPECT_FALSE(index.add_hashed(buffer.data(), n.size(), NameIndex::hash(n.data(), n.size()), 99)) << n;
+    }
+    // A prefix of a short name, read from a buffer that goes on with the
+    // rest of that name, is another name.
+    const char buffer[] = "ABCDEFGH";
+    EXPECT_EQ(index.find_hashed(buffer, 6, NameIndex::hash(buffer, 6)), -1);
+    EXPECT_EQ(index.find_hashed(buffer, 7, NameIndex::hash(buffer, 7)), 5);
+}
+
+// The hash takes a number of up to nine digits at the end of a name apart;
+// names that differ anywhere still hash apart, and a name's hash is a
+// function of its bytes alone.
+TEST(NameIndex, HashOfNumberedNames) {
+    auto h = [](const std::string& n) { return NameIndex::hash(n.data(), n.size()); };
+    EXPECT_EQ(h("L17"), h(std::string("L17")));
+    EXPECT_EQ(h("L17") - h("L16"), 1u);  // neighbours within sixteen
+    EXPECT_NE(h("L1"), h("L01"));        // the count of digits counts
+    EXPECT_NE(h("A1"), h("B1"));
+    EXPECT_NE(h("1234567890"), h("0234567890"));  // the tenth digit from the end is in the stem
+    EXPECT_NE(h("X123456789"), h("X023456789"));
+}
+
 // Many names of one to twelve bytes from a small alphabet, with repeats:
 // every lookup gives the number a map of first entries gives, while the
 // table grows and after it is copied and moved.

@@ -203,6 +203,46 @@ TEST_F(ScannerTest, GetsymKeepsThirtyTwoCharacters) {
     EXPECT_EQ(s2.label(), 1);
 }
 
+// Beside stsym the scan leaves the name's key: the low bytes of stsym's
+// elements, their count, and whether letters were folded; whatever empties
+// stsym empties the key.
+TEST_F(ScannerTest, GetsymLeavesTheNameKey) {
+    auto key = [] { return std::string(stkey.text, stkey.len); };
+    char text[] = "abc1\x80:  x";
+    getsym(text, 0);
+    EXPECT_EQ(key(), "ABC1\x80");
+    EXPECT_TRUE(stkey.folded);
+    casesens = 1;
+    char mixed[] = "aBc,";
+    getsym(mixed, 1);
+    EXPECT_EQ(key(), "aBc");
+    EXPECT_FALSE(stkey.folded);
+    casesens = 0;
+    std::string forty(40, 'Q');
+    std::vector<char> buf(forty.begin(), forty.end());
+    buf.push_back(0);
+    getsym(buf.data(), 0);
+    EXPECT_EQ(key(), std::string(32, 'Q'));
+    char digit[] = "12H";
+    getsym(digit, 1);
+    EXPECT_EQ(stkey.len, 0u);
+    getsym(mixed, 1);
+    stsym_clear();
+    EXPECT_EQ(stkey.len, 0u);
+    set_line(";comment");
+    first_field();
+    EXPECT_EQ(stkey.len, 0u);
+    set_line("NAME EQU 1");
+    first_field();
+    EXPECT_EQ(key(), "NAME");
+    set_line("  7 ,");
+    getsym(line, 1);
+    ep = line;
+    std::int32_t v = 0;
+    ASSERT_TRUE(plain_number(&v));
+    EXPECT_EQ(stkey.len, 0u);
+}
+
 TEST_F(ScannerTest, GetsymStoresHighBytesSignExtended) {
     char text[] = "A\x80\xff:";
     const Sym s = getsym(text, 0);

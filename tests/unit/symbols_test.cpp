@@ -171,6 +171,64 @@ TEST_F(SymbolFileTest, FirstRecordOfANameWins) {
     EXPECT_EQ(file_bytes(), want);
 }
 
+// The lookups of the name just scanned give what stfind and addsym give for
+// the same name in stsym, with and without -C, and stfind_at takes the
+// record at its offset only when it holds that name.
+TEST_F(SymbolFileTest, LookupsOfTheScannedName) {
+    auto scan = [](const char* text) {
+        std::vector<char> buf(text, text + std::strlen(text) + 1);
+        getsym(buf.data(), 0);
+    };
+    scan("alpha:");
+    EXPECT_EQ(stfind_scanned(), 0);
+    std::int32_t alpha = addsym_scanned();
+    stupdate(alpha, 5, 0x41);
+    scan("L1234567890:");  // a number too long to be taken apart
+    std::int32_t longer = addsym_scanned();
+    stupdate(longer, 6, 0x41);
+    name("ALPHA");
+    ASSERT_EQ(stfind(), 1);
+    EXPECT_EQ(lbl_offset, alpha);
+    scan("Alpha");
+    ASSERT_EQ(stfind_scanned(), 1);
+    EXPECT_EQ(lbl_value, 5);
+    EXPECT_EQ(cur_value(), 5);
+    ASSERT_EQ(stfind_at(alpha), 1);
+    EXPECT_EQ(lbl_offset, alpha);
+    ASSERT_EQ(stfind_at(longer), 1);  // another name there: looked up
+    EXPECT_EQ(lbl_offset, alpha);
+    scan("ALPH");
+    EXPECT_EQ(stfind_at(alpha), 0);
+    scan("l1234567890");
+    ASSERT_EQ(stfind_scanned(), 1);
+    EXPECT_EQ(lbl_value, 6);
+
+    // Scanned with -C, looked up without it: folded as stfind folds stsym.
+    casesens = 1;
+    scan("alpha");
+    casesens = 0;
+    ASSERT_EQ(stfind_scanned(), 1);
+    EXPECT_EQ(lbl_offset, alpha);
+    casesens = 1;
+    scan("alpha");
+    EXPECT_EQ(stfind_scanned(), 0);
+    std::int32_t lower = addsym_scanned();
+    scan("ALPHA");
+    ASSERT_EQ(stfind_scanned(), 1);
+    EXPECT_EQ(lbl_offset, alpha);
+    scan("alpha");
+    ASSERT_EQ(stfind_scanned(), 1);
+    EXPECT_EQ(lbl_offset, lower);
+    casesens = 0;
+    symbols_flush();
+    Bytes want = record("ALPHA", 5, 0x41);
+    Bytes second = record("L1234567890", 6, 0x41);
+    Bytes third = record("alpha", 0, 0);
+    want.insert(want.end(), second.begin(), second.end());
+    want.insert(want.end(), third.begin(), third.end());
+    EXPECT_EQ(file_bytes(), want);
+}
+
 TEST_F(SymbolFileTest, NameBytesAsTheScannerLeftThem) {
     // Bytes from 0x80 come sign-extended in stsym; the record holds their low
     // byte. Only ASCII letters fold without -C.
