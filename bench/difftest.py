@@ -21,7 +21,7 @@ SEED = int(sys.argv[4]) if len(sys.argv) > 4 else 1
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRO = open(os.path.join(HERE, 'INTER.PRO'), 'rb').read()
 KEPT = tempfile.mkdtemp(prefix='keld-difftest.')
-MNEMOS = [l.split()[0] for l in PRO.decode().splitlines() if l and not l.startswith(';') and l.split()]
+MNEMOS = [l.split()[0] for l in PRO.decode().splitlines() if l and not l.lstrip().startswith(';') and l.split()]
 MNEMOS += ['NOP:', 'A:B', 'MOV+', 'mov_ax', 'Nop', 'XX', 'DB', 'DW', 'DL', 'DF', 'EQU', 'SET', 'END',
            '$DATE_TIME', '$LINE', '$MODULE', 'MACRO', 'ENDM', 'endm', 'PUTC', 'TWO',
            'SAVE', 'NOP;x', 'NOP,', ',NOP', 'RET\r', 'CALL', 'JMP']
@@ -101,7 +101,7 @@ SAVE    MACRO
 PROF = []
 for l in PRO.decode().splitlines():
     f = l.split()
-    if len(f) >= 4 and not l.startswith(';'):
+    if len(f) >= 4 and not l.lstrip().startswith(';'):
         kinds = int(f[3], 16)
         n = sum(1 for k in range(4) if (kinds >> (2 * k)) & 3)
         PROF.append((f[0], n))
