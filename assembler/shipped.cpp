@@ -27,7 +27,7 @@
 namespace {
 
 // The files of profiles/, without ".pro", in the order of --help.
-const char NAMES[] = "6502 6800 8051 8080 8085";
+const char NAMES[] = "6502 65c02 6800 8051 8080 8085";
 
 // The directory of the running program, "" when it cannot be told.
 std::string program_dir() {

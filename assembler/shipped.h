@@ -6,7 +6,7 @@
 #include <string>
 
 // The names of the shipped profiles, separated by blanks, as --help lists
-// them ("6502 6800 8051 8080 8085").
+// them ("6502 65c02 6800 8051 8080 8085").
 const char* shipped_names();
 
 // The path of the shipped profile `name` (the file NAME.pro), "" when there is none. It is looked for in the

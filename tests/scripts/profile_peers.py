@@ -218,6 +218,106 @@ def m6502_ca65(table, srcdir):
 M6502_LENGTHS = {None: (1, 0), "d8": (2, 1), "d16": (3, 2), "rel": (0x42, 1)}
 
 
+# ---------------------------------------------------------------------- 65C02
+# What the WDC W65C02S adds to the 6502 (W65C02S data sheet, the opcode
+# matrix and the table of instructions by addressing mode), in the modes of
+# M6502 and four more: (zp) zero page indirect, (abs,X) absolute indexed
+# indirect, "bit zp" the bit instructions RMB and SMB on a zero-page byte,
+# and "bit zp,rel" BBR and BBS, a zero-page byte and a branch. The bit
+# number is the last character of the mnemonic.
+M65C02_ADDED = {
+    "BRA": {"rel": 0x80},
+    "PHX": {"imp": 0xDA}, "PHY": {"imp": 0x5A}, "PLX": {"imp": 0xFA}, "PLY": {"imp": 0x7A},
+    "STZ": {"zp": 0x64, "zp,X": 0x74, "abs": 0x9C, "abs,X": 0x9E},
+    "TRB": {"zp": 0x14, "abs": 0x1C},
+    "TSB": {"zp": 0x04, "abs": 0x0C},
+    "ORA": {"(zp)": 0x12}, "AND": {"(zp)": 0x32}, "EOR": {"(zp)": 0x52}, "ADC": {"(zp)": 0x72},
+    "STA": {"(zp)": 0x92}, "LDA": {"(zp)": 0xB2}, "CMP": {"(zp)": 0xD2}, "SBC": {"(zp)": 0xF2},
+    "BIT": {"#": 0x89, "zp,X": 0x34, "abs,X": 0x3C},
+    "INC": {"A": 0x1A}, "DEC": {"A": 0x3A},
+    "JMP": {"(abs,X)": 0x7C},
+    "WAI": {"imp": 0xCB}, "STP": {"imp": 0xDB},
+}
+for _b in range(8):
+    M65C02_ADDED["RMB%d" % _b] = {"bit zp": 0x07 + 0x10 * _b}
+    M65C02_ADDED["SMB%d" % _b] = {"bit zp": 0x87 + 0x10 * _b}
+    M65C02_ADDED["BBR%d" % _b] = {"bit zp,rel": 0x0F + 0x10 * _b}
+    M65C02_ADDED["BBS%d" % _b] = {"bit zp,rel": 0x8F + 0x10 * _b}
+M65C02_OPERAND = dict(M6502_OPERAND, **{"(zp)": "d8", "(abs,X)": "d16", "bit zp": "d8",
+                                        "bit zp,rel": "zp,rel"})
+M65C02_SUFFIX = dict(M6502_SUFFIX, **{"(zp)": "_IZ", "(abs,X)": "_IAX", "bit zp": "",
+                                      "bit zp,rel": ""})
+
+
+def m65c02_table():
+    t = m6502_table()
+    added = 0
+    for mnemonic, modes in M65C02_ADDED.items():
+        for mode, code in modes.items():
+            assert code not in t, "%02X twice" % code
+            assert mode not in M6502.get(mnemonic, {}), "%s %s twice" % (mnemonic, mode)
+            t[code] = ("%s %s" % (mnemonic, mode), M65C02_OPERAND[mode])
+            added += 1
+    assert added == 61 and len(t) == 212, (added, len(t))
+    return t
+
+
+def m65c02_name(text):
+    mnemonic, mode = text.split(" ", 1)
+    if mode.startswith("bit "):  # RMB3 -> RMB_3
+        return mnemonic[:-1] + "_" + mnemonic[-1]
+    return mnemonic + M65C02_SUFFIX[mode]
+
+
+# xa65 writes the bit number as an operand: rmb #3,zp, bbr #3,zp,target.
+XA_65C02_MODE = dict(XA_MODE, **{"(zp)": "{m} ({v})", "(abs,X)": "{m} ({v},x)",
+                                 "bit zp": "{n} #{b},{v}", "bit zp,rel": "{n} #{b},{v},*{r}"})
+# ca65 joins it to the mnemonic, and takes no "a:" inside JMP (abs,X), which
+# has no zero-page form. Its "*" in the branch operand of BBR and BBS is not
+# the address of the instruction, so the target is written from a label on
+# the instruction.
+CA65_65C02_MODE = dict(CA65_MODE, **{"(zp)": "{m} ({v})", "(abs,X)": "{m} ({v},x)",
+                                     "bit zp": "{m} {v}", "bit zp,rel": "L{i}: {m} {v},L{i}{r}"})
+
+
+def m65c02_programs(table, peer_mode, pad):
+    # BBR and BBS: every zero-page edge with the farthest targets forward
+    # (127 after the three bytes) and back (-128).
+    keld, peer = [" DS %d" % M6502_PAD], [pad]
+    edges = {None: [None], "d8": [0, 1, 255], "d16": [0, 1, 65535], "rel": ["+129", "-126"],
+             "zp,rel": [(z, r) for z in (0, 1, 255) for r in ("+130", "-125")]}
+    for code in sorted(table):
+        text, operand = table[code]
+        mnemonic, mode = text.split(" ", 1)
+        name = m65c02_name(text)
+        for v in edges[operand]:
+            if v is None:
+                keld.append(" %s" % name)
+            elif operand == "rel":
+                keld.append(" %s $%s" % (name, v))
+            elif operand == "zp,rel":
+                keld.append(" %s %d,$%s" % (name, v[0], v[1]))
+            else:
+                keld.append(" %s %d" % (name, v))
+            z, r = v if operand == "zp,rel" else (v, None)
+            peer.append(" " + peer_mode[mode].format(m=mnemonic.lower(), n=mnemonic[:3].lower(),
+                                                       b=mnemonic[-1], v=z, r=r, i=len(peer)))
+    keld.append(" END")
+    return keld, peer
+
+
+def m65c02_xa(table, srcdir):
+    return m65c02_programs(table, XA_65C02_MODE, ".dsb %d,0" % M6502_PAD)
+
+
+def m65c02_ca65(table, srcdir):
+    keld, peer = m65c02_programs(table, CA65_65C02_MODE, ".res %d,0" % M6502_PAD)
+    return keld, ['.setcpu "65C02"'] + peer
+
+
+M65C02_LENGTHS = dict(M6502_LENGTHS, **{"zp,rel": (0x43, 5)})
+
+
 LENGTHS = {None: (1, 0), "d8": (2, 1), "d16": (3, 2)}
 
 CPUS = {
@@ -226,6 +326,8 @@ CPUS = {
     "6502": (m6502_table, m6502_name, M6502_LENGTHS, m6502_xa),
     # The same profile once more, in ca65's syntax for the second peer.
     "6502-ca65": (m6502_table, m6502_name, M6502_LENGTHS, m6502_ca65),
+    "65c02": (m65c02_table, m65c02_name, M65C02_LENGTHS, m65c02_xa),
+    "65c02-ca65": (m65c02_table, m65c02_name, M65C02_LENGTHS, m65c02_ca65),
 }
 
 

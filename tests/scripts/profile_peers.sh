@@ -14,6 +14,10 @@
 #   6502         xa65 (Debian xa65) and ca65 with ld65 (Debian cc65), each in
 #                its own syntax ("6502-ca65" is the 6502 profile's program
 #                for ca65); both must make the committed image peers/6502.hex
+#   65c02        the same two: xa65 with -w, which it needs for WAI and STP
+#                (its R65C02 opcodes, RMB, SMB, BBR and BBS among them, are
+#                on by default), and ca65 with .setcpu "65C02"; both must
+#                make peers/65c02.hex
 #
 # usage: profile_peers.sh BINDIR SRCDIR    (exit 0 pass, 77 skip: no python3)
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash" "$@"
@@ -31,13 +35,16 @@ peer_image() {
     6502)
       command -v xa > /dev/null 2>&1 || return 2
       xa -o "$1.peer.bin" "$1.peer" 2> "$1.peer.err" ;;
-    6502-ca65)
+    65c02)
+      command -v xa > /dev/null 2>&1 || return 2
+      xa -w -o "$1.peer.bin" "$1.peer" 2> "$1.peer.err" ;;
+    6502-ca65 | 65c02-ca65)
       command -v ca65 > /dev/null 2>&1 && command -v ld65 > /dev/null 2>&1 || return 2
       ca65 -o "$1.o" "$1.peer" 2> "$1.peer.err" && ld65 -t none -o "$1.peer.bin" "$1.o" 2>> "$1.peer.err" ;;
   esac
 }
 
-for cpu in 8080 8085 6502 6502-ca65; do
+for cpu in 8080 8085 6502 6502-ca65 65c02 65c02-ca65; do
   profile=${cpu%%-*}
   python3 -B "$here/profile_peers.py" "$cpu" "$src" . || { say "$cpu: the profile does not match the data sheet"; fail=1; }
   hexfixture "$here/peers/$profile.hex" > "$cpu.want"
