@@ -186,32 +186,12 @@ CA65_MODE = dict(XA_MODE, **{"A": "{m} a", "abs": "{m} a:{v}", "abs,X": "{m} a:{
 M6502_PAD = 256
 
 
-def m6502_programs(table, srcdir, peer_mode):
-    keld, peer = [" DS %d" % M6502_PAD], [".dsb %d,0" % M6502_PAD]
-    edges = {None: [None], "d8": [0, 1, 255], "d16": [0, 1, 65535], "rel": ["+129", "-126"]}
-    for code in sorted(table):
-        text, operand = table[code]
-        mnemonic, mode = text.split(" ", 1)
-        name = m6502_name(text)
-        for v in edges[operand]:
-            if v is None:
-                keld.append(" %s" % name)
-            elif operand == "rel":
-                keld.append(" %s $%s" % (name, v))
-            else:
-                keld.append(" %s %d" % (name, v))
-            peer.append(" " + peer_mode[mode].format(m=mnemonic.lower(), v=v))
-    keld.append(" END")
-    return keld, peer
-
-
 def m6502_xa(table, srcdir):
-    return m6502_programs(table, srcdir, XA_MODE)
+    return m65xx_programs(table, XA_MODE, ".dsb %d,0" % M6502_PAD)
 
 
 def m6502_ca65(table, srcdir):
-    keld, peer = m6502_programs(table, srcdir, CA65_MODE)
-    peer[0] = ".res %d,0" % M6502_PAD
+    keld, peer = m65xx_programs(table, CA65_MODE, ".res %d,0" % M6502_PAD)
     return keld, ['.setcpu "6502"'] + peer
 
 
@@ -280,9 +260,11 @@ CA65_65C02_MODE = dict(CA65_MODE, **{"(zp)": "{m} ({v})", "(abs,X)": "{m} ({v},x
                                      "bit zp": "{m} {v}", "bit zp,rel": "L{i}: {m} {v},L{i}{r}"})
 
 
-def m65c02_programs(table, peer_mode, pad):
-    # BBR and BBS: every zero-page edge with the farthest targets forward
-    # (127 after the three bytes) and back (-128).
+def m65xx_programs(table, peer_mode, pad):
+    # The programs of the 6502 and the 65C02 (whose names include the
+    # 6502's), the peer's in the syntax of `peer_mode` after `pad`. BBR and
+    # BBS: every zero-page edge with the farthest targets forward (127 after
+    # the three bytes) and back (-128).
     keld, peer = [" DS %d" % M6502_PAD], [pad]
     edges = {None: [None], "d8": [0, 1, 255], "d16": [0, 1, 65535], "rel": ["+129", "-126"],
              "zp,rel": [(z, r) for z in (0, 1, 255) for r in ("+130", "-125")]}
@@ -307,11 +289,11 @@ def m65c02_programs(table, peer_mode, pad):
 
 
 def m65c02_xa(table, srcdir):
-    return m65c02_programs(table, XA_65C02_MODE, ".dsb %d,0" % M6502_PAD)
+    return m65xx_programs(table, XA_65C02_MODE, ".dsb %d,0" % M6502_PAD)
 
 
 def m65c02_ca65(table, srcdir):
-    keld, peer = m65c02_programs(table, CA65_65C02_MODE, ".res %d,0" % M6502_PAD)
+    keld, peer = m65xx_programs(table, CA65_65C02_MODE, ".res %d,0" % M6502_PAD)
     return keld, ['.setcpu "65C02"'] + peer
 
 
