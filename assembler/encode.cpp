@@ -141,9 +141,9 @@ void genzeros(std::uint32_t count) {
 bool items_gathered(int size) { return size == 1 && !(list && pass == 2); }
 
 void emit_items(const signed char* values, int n, int size, ByteOrder order) {
-    // One by one: items that are not gathered, and a run that may not fit,
-    // where the room check reports each item that does not.
-    if (!items_gathered(size) || static_cast<std::int64_t>(loc) + n > LOC_MAX) {
+    // One by one: a run that may not fit, where the room check reports each
+    // item that does not.
+    if (static_cast<std::int64_t>(loc) + n > LOC_MAX) {
         for (int i = 0; i < n; ++i)
             emit_item(values[i], VALUE_ABSOLUTE, size, order);
         return;

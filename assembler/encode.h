@@ -53,8 +53,8 @@ void emit_item(std::int32_t value, int type, int size, ByteOrder order);
 // between the items, and a string's escapes rewrite that text as it goes).
 bool items_gathered(int size);
 // The `n` absolute items `values[0]` .. `values[n - 1]` (a string's
-// characters), as n calls of emit_item would place them; gathered ones
-// (items_gathered) that fit go out as one run.
+// characters), of a size that items_gathered() allows, as n calls of
+// emit_item would place them: as one run when they fit.
 void emit_items(const signed char* values, int n, int size, ByteOrder order);
 // Emits the low `sz` bytes of `value`, low byte first, as absolute bytes:
 // listed, counted in `loc`, written as object bytes.

@@ -140,48 +140,46 @@ Sym getsym(char* at, int ref) {
     int n = 0;
     char* p = at;
     const bool upper = !casesens;
-    {
-        for (;;) {
-            int c = ch(p);
-            if (has(c, CL_NAME)) {
-                if (upper) c = ascii_upper(c);
-                if (n < 32) {
-                    stsym[n] = c;
-                    stkey.text[n++] = (char)c;
-                }
-                ++p;
-            } else if (has(c, CL_NAMEEND)) {
-                p = skip_blanks(p);
-                break;
-            } else if (c == ':') {
-                marks |= Sym::LABEL;
-                ++p;
-                if (*p == ':') {
-                    marks |= Sym::ENTRY;
-                    ++p;
-                }
-                p = skip_blanks(p);
-                break;
-            } else if (c == '#' && ref) {
-                marks |= Sym::XREF;
-                ++p;
-                if (*p == '#') ++p;
-                p = skip_blanks(p);
-                break;
-            } else if (ref) {
-                // The name ends before the character; a CR, VT or FF is a
-                // blank and is stepped over, anything else stays.
-                p = skip_blanks(p);
-                break;
-            } else {
-                // Only letters change case, and they are name characters.
-                marks |= Sym::BAD;
-                if (n < 32) {
-                    stsym[n] = c;
-                    stkey.text[n++] = (char)c;
-                }
+    for (;;) {
+        int c = ch(p);
+        if (has(c, CL_NAME)) {
+            if (upper) c = ascii_upper(c);
+            if (n < 32) {
+                stsym[n] = c;
+                stkey.text[n++] = (char)c;
+            }
+            ++p;
+        } else if (has(c, CL_NAMEEND)) {
+            p = skip_blanks(p);
+            break;
+        } else if (c == ':') {
+            marks |= Sym::LABEL;
+            ++p;
+            if (*p == ':') {
+                marks |= Sym::ENTRY;
                 ++p;
             }
+            p = skip_blanks(p);
+            break;
+        } else if (c == '#' && ref) {
+            marks |= Sym::XREF;
+            ++p;
+            if (*p == '#') ++p;
+            p = skip_blanks(p);
+            break;
+        } else if (ref) {
+            // The name ends before the character; a CR, VT or FF is a
+            // blank and is stepped over, anything else stays.
+            p = skip_blanks(p);
+            break;
+        } else {
+            // Only letters change case, and they are name characters.
+            marks |= Sym::BAD;
+            if (n < 32) {
+                stsym[n] = c;
+                stkey.text[n++] = (char)c;
+            }
+            ++p;
         }
     }
     stsym[n] = 0;

@@ -19,14 +19,15 @@
 
 namespace {
 
-// The word at `p`: its characters up to the first one outside 21H to 7EH,
-// as the mnemonic lookup takes it.
-std::string word_at(const char* p) {
-    const char* end = p;
-    while (*end >= 0x21 && *end <= 0x7E)
-        ++end;
-    return std::string(p, end);
+// The end of the word at `p`: its characters up to the first one outside
+// 21H to 7EH, as the mnemonic lookup takes it; and the word itself.
+const char* word_end(const char* p) {
+    while (*p >= 0x21 && *p <= 0x7E)
+        ++p;
+    return p;
 }
+
+std::string word_at(const char* p) { return std::string(p, word_end(p)); }
 
 // The first field's scan of the statement that doasm dispatches. Every
 // directive handler has the one shape of a table row (no argument, its
@@ -72,7 +73,7 @@ struct StringRun {
         chars[n++] = static_cast<signed char>(c);
     }
     void flush() {
-        emit_items(chars, n, size, order);
+        if (n > 0) emit_items(chars, n, size, order);
         n = 0;
     }
 };
@@ -311,27 +312,26 @@ const DirectiveRow* keyword_at(const char* p, const char** after) {
 
 // `p` past the word there (its characters 21H to 7EH) and the blanks after it.
 char* past_word(char* p) {
-    while (*p >= 0x21 && *p <= 0x7E)
-        ++p;
+    p += word_end(p) - p;
     while (is_blank(*p))
         ++p;
     return p;
 }
 
 // The directive whose keyword is the word at `lp`, or nullptr; moves `lp`
-// past the word and the blanks after it, keyword or not.
-const DirectiveRow* find_directive() {
-    const char* after = lp;
-    const DirectiveRow* found = keyword_at(lp, &after);
-    lp = past_word(lp + (after - lp));
-    return found;
-}
-
-// find_directive(), but `lp` stays where it is when the word is no keyword.
+// past the word and the blanks after it only when it is a keyword.
 const DirectiveRow* take_directive() {
     const char* after = lp;
     const DirectiveRow* found = keyword_at(lp, &after);
     if (found) lp = past_word(lp + (after - lp));
+    return found;
+}
+
+// take_directive(), but `lp` moves past the word and the blanks after it,
+// keyword or not.
+const DirectiveRow* find_directive() {
+    const DirectiveRow* found = take_directive();
+    if (!found) lp = past_word(lp);
     return found;
 }
 
@@ -406,12 +406,13 @@ void doval(int set) {
     // (Its name is kept only for the report of a redefinition by the other
     // directive, which the flags found tell before the operand is read.)
     std::string own_name;
-    if (found_it && !(own_flags & set)) own_name = stsym_name();
+    const bool other_kind = found_it && !(own_flags & set);
+    if (other_kind) own_name = stsym_name();
     const Operand operand = onexpr();
 
     std::int32_t value = own_value;
     int flags = own_flags;
-    if (found_it && !(own_flags & set)) {
+    if (other_kind) {
         rederr(own_name);
     } else {
         value = operand.value;
