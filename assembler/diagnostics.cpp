@@ -48,12 +48,7 @@ void set_operation_note(void (*note)(const std::string& word)) { operation_note 
 
 void numerr() { lerr |= ERR_NUMBER; }
 void experr() { lerr |= ERR_EXPRESSION; }
-void laberr() { name_error(ERR_LABEL, std::string()); }
-void oprerr() { name_error(ERR_OPERATION, std::string()); }
-void rederr() { name_error(ERR_REDEFINED, std::string()); }
-void symerr() { name_error(ERR_SYMBOL, std::string()); }
 void relerr() { lerr |= ERR_RELOCATION; }
-void underr() { name_error(ERR_UNDEFINED, std::string()); }
 void laberr(const std::string& name) { name_error(ERR_LABEL, name); }
 void oprerr(const std::string& word) { name_error(ERR_OPERATION, word); }
 void rederr(const std::string& name) { name_error(ERR_REDEFINED, name); }

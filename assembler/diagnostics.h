@@ -43,12 +43,7 @@ enum LineError {
 
 void numerr();  // ERR_NUMBER
 void experr();  // ERR_EXPRESSION
-void laberr();  // ERR_LABEL
-void oprerr();  // ERR_OPERATION
-void rederr();  // ERR_REDEFINED
-void symerr();  // ERR_SYMBOL
 void relerr();  // ERR_RELOCATION
-void underr();  // ERR_UNDEFINED
 void parerr();  // ERR_PARAMETER
 void rngerr();  // ERR_RANGE
 void phserr();  // ERR_PHASE: pass 2 placed a label, or ended, elsewhere than pass 1

@@ -59,10 +59,13 @@ std::vector<std::string> output_dirs() {
 }
 
 std::string outputs_clash(const std::vector<RunFile>& inputs) {
+    std::vector<dos::FileId> ids;
+    for (const RunFile& in : inputs)
+        ids.push_back(dos::file_id(in.name));
     for (std::size_t k = 0; k < s.outputs.size(); ++k) {
         const Output& out = s.outputs[k];
-        for (const RunFile& in : inputs)
-            if (dos::same_id(out.id, dos::file_id(in.name))) return refusal(out.file, in);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (dos::same_id(out.id, ids[i])) return refusal(out.file, inputs[i]);
         for (std::size_t j = 0; j < k; ++j)
             if (dos::same_id(out.id, s.outputs[j].id)) return refusal(out.file, s.outputs[j].file);
     }

@@ -15,6 +15,15 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The id of the existing file that `sb` describes.
+FileId file_of(const struct stat& sb) {
+    FileId id;
+    id.kind = FileId::FILE;
+    id.dev = sb.st_dev;
+    id.ino = sb.st_ino;
+    return id;
+}
+
 }  // namespace
 
 FileId file_id(const std::string& name) {
@@ -22,12 +31,7 @@ FileId file_id(const std::string& name) {
     std::string path = resolve(name);
     if (path.empty()) return id;
     struct stat sb;
-    if (::stat(path.c_str(), &sb) == 0) {
-        id.kind = FileId::FILE;
-        id.dev = sb.st_dev;
-        id.ino = sb.st_ino;
-        return id;
-    }
+    if (::stat(path.c_str(), &sb) == 0) return file_of(sb);
     std::size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (::stat(dir.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
@@ -47,13 +51,9 @@ FileId file_id(const std::string& name) {
 }
 
 FileId file_id(int fd) {
-    FileId id;
     struct stat sb;
-    if (::fstat(fd, &sb) != 0) return id;
-    id.kind = FileId::FILE;
-    id.dev = sb.st_dev;
-    id.ino = sb.st_ino;
-    return id;
+    if (::fstat(fd, &sb) != 0) return FileId();
+    return file_of(sb);
 }
 
 bool same_id(const FileId& a, const FileId& b) {
