@@ -650,8 +650,10 @@ int run_command(const Command& command, int argc, char** argv) {
             if (o.set && std::strcmp(argv[i], o.name) == 0) option = &o;
         if (option)
             option->set(way_back);
-        else if (count++ < 2)
-            names[count - 1] = argv[i];
+        else {
+            if (count < 2) names[count] = argv[i];
+            ++count;
+        }
     }
     if (count != 2) {
         reason("%s takes two file names: pcxconv %s PATTERN_FILE %s", command.name, command.name,

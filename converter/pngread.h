@@ -19,7 +19,8 @@
 namespace pcx {
 
 // The largest width and height read, and the largest number of pixels of an
-// interlaced picture (which is decoded whole: its passes cover every row).
+// interlaced picture (whose earlier passes run through every row; only the
+// last one stops at the rows the pattern needs).
 constexpr long PNG_LARGEST_SIDE = 65535;
 constexpr long PNG_LARGEST_INTERLACED = 1L << 25;
 

@@ -121,14 +121,14 @@ int read_pattern(const char* name, bool raw) {
 
 bool last_row_lit(const std::uint8_t* pattern, int size) {
     std::uint8_t row[SCREEN_CELLS];
-    pattern_row(pattern, size / BAND_SIZE * 8 - 1, row);
+    pattern_row(pattern, pattern_rows(size) - 1, row);
     for (std::uint8_t b : row)
         if (b) return true;
     return false;
 }
 
 int picture_rows(const std::uint8_t* pattern, int size) {
-    return size / BAND_SIZE * 8 + (last_row_lit(pattern, size) ? 1 : 0);
+    return pattern_rows(size) + (last_row_lit(pattern, size) ? 1 : 0);
 }
 
 namespace {
@@ -137,7 +137,7 @@ namespace {
 // data has it: 8 dots a byte, a bit 0 (black) where a dot is lit; the row
 // below the pattern blank.
 void picture_row(const std::uint8_t* pattern, int size, int y, std::uint8_t (&line)[SCREEN_CELLS]) {
-    if (y < size / BAND_SIZE * 8) {
+    if (y < pattern_rows(size)) {
         pattern_row(pattern, y, line);
         for (std::uint8_t& b : line)
             b = static_cast<std::uint8_t>(b ^ 0xFF);
@@ -298,7 +298,7 @@ int to_picture_main(const PictureFormat& format, const char* pattern_name, const
     }
     if (int refused = format.refuse(pattern_name, pattern_buffer, size)) return refused;
     if (last_row_lit(pattern_buffer, size)) {
-        const int rows = size / BAND_SIZE * 8;
+        const int rows = pattern_rows(size);
         warning(
             "%s has lit dots in its last row, which pcxconv does not read from a %dx%d picture: %s is %dx%d, "
             "with a blank row below, so that they convert back",

@@ -25,6 +25,9 @@ constexpr int LARGEST_PATTERN_SIZE = PCX_BUFFER_SIZE / BAND_SIZE * BAND_SIZE;
 // True when `size` bytes are a whole number of bands, 1 to 51.
 bool whole_bands(int size);
 
+// The rows of dots of a pattern of `size` bytes of whole bands: 8 a band.
+constexpr int pattern_rows(int size) { return size / BAND_SIZE * 8; }
+
 // Row y of a pattern of 40-cell bands as 40 bytes of 8 dots each, the
 // leftmost dot in bit 7, a bit set where the dot is lit.
 void pattern_row(const std::uint8_t* pattern, int y, std::uint8_t (&row)[SCREEN_CELLS]);

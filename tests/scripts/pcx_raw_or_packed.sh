@@ -27,7 +27,9 @@ expect_pattern() {
   "$pcxconv" BACK.PCX AGAIN.PAT > /dev/null 2>&1
   check AGAIN.PAT "$meant" "$what: the PCX picture converts back"
   # The same pattern packed by the converter: a file that is no 9600 bytes
-  # and reads only as packed.
+  # and reads only as packed. Its PNG picture is the one to expect (a
+  # comparison of the two ways of reading; the PCX picture above, checked
+  # against the pattern meant, is what shows the right reading).
   "$pcxconv" BACK.PCX PACKED.PW c > /dev/null 2>&1
   [ "$(stat -c %s PACKED.PW)" != 9600 ] || { say "$what: the packed form is 9600 bytes"; fail=1; }
   "$pcxconv" --to-png PACKED.PW want.png > /dev/null 2>&1 || { say "$what: no PNG of the packed form"; fail=1; }
@@ -55,10 +57,11 @@ expect_pattern "both ways" BOTH.PAT AA.PAT \
   'pcxconv: warning: BOTH.PAT reads both as a packed and as a raw pattern; taken as packed (--raw takes it as raw)
 '
 expect_pattern "both ways, --raw first" BOTH.PAT BOTH.PAT '' --raw
-# --raw after the names is taken too.
+cp BACK.PCX RAW_FIRST.PCX
+# --raw after the names is taken too: the picture of --raw first.
 rm -f AFTER.PCX
 "$pcxconv" --to-pcx BOTH.PAT AFTER.PCX --raw > out 2> err || { say "--raw after the names: $(cat err)"; fail=1; }
-check AFTER.PCX BACK.PCX "--raw after the names"
+check AFTER.PCX RAW_FIRST.PCX "--raw after the names"
 
 # --- --raw on a packed file that is no raw pattern: refused.
 hexfixture "$2/tests/e2e/pcxconv/packed_black/expect/files/BLACK.PW.hex" > BLACK.PW
