@@ -39,10 +39,9 @@
 //     the same place from both directories (the other run's files, or a
 //     moved file through /proc/self/cwd), so the runs legitimately differ;
 //   - run 2's image and its dependency file exist exactly when its status
-//     is 0; its
-//     symbol file exists after a run of status 0, never after a fatal stop
-//     (status 6 or 7) and always after line errors (status 1 with the object
-//     file kept: pass 2 completed);
+//     is 0; its symbol file exists after a run of status 0, never after a
+//     fatal stop (status 6 or 7) and always after line errors (status 1 with
+//     the object file kept: pass 2 completed);
 //   - --check-profile ends with status 0 or 1 (the profile exists, so never
 //     7), the same for the profile under its two names, and leaves its
 //     directory as it was.
