@@ -98,10 +98,18 @@ void on_stop(int sig) {
     const int saved_errno = errno;
     const bool keys = termios_changed;
     const int fd = screen_fd;
+    // The shell may already have taken the terminal back (it saw another
+    // process of the job stop first, as when the program runs from a
+    // script): setting the terminal's modes from the background would then
+    // stop the program half-way by SIGTTOU, on the alternate screen. With
+    // SIGTTOU held the modes are set and no such stop comes.
+    sigset_t tty_out;
+    sigemptyset(&tty_out);
+    sigaddset(&tty_out, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &tty_out, nullptr);
     restore_terminal();
     ::signal(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
+    sigset_t only = tty_out;  // after going on, key mode is set as any program's
     sigaddset(&only, sig);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(sig);  // stopped here until SIGCONT
@@ -126,11 +134,13 @@ void install_handlers() {
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = on_signal;
         // One clean-up at a time: the other ending signals wait, and so
-        // does Ctrl-Z.
+        // does Ctrl-Z. SIGTTOU is held so that restoring the terminal from
+        // the background ends the program instead of stopping it.
         sigemptyset(&sa.sa_mask);
         for (int other : dos::ENDING_SIGNALS)
             sigaddset(&sa.sa_mask, other);
         sigaddset(&sa.sa_mask, SIGTSTP);
+        sigaddset(&sa.sa_mask, SIGTTOU);
         ::sigaction(sig, &sa, nullptr);
     }
     // A program started with Ctrl-Z ignored (a shell without job control)
