@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "clock.h"
 #include "diagnostics.h"
@@ -490,6 +493,104 @@ void process_line() {
     }
 }
 
+// The line feeds among the 64 bytes at `p`, a bit each (bit i for p[i]).
+// The reader's slack lets 64 bytes from any place before the end of what
+// it has read be read.
+inline std::uint64_t lf_bits(const char* p) {
+    static_assert(dos::TextReader::SLACK >= 64, "64 bytes are read at a time");
+    std::uint64_t bits = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        bits |= static_cast<std::uint64_t>(hits) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        if (p[i] == '\n') bits |= std::uint64_t{1} << i;
+#endif
+    return bits;
+}
+
+// Whether the line from `p` to its line feed `lf` holds no statement:
+// blanks (spaces and tabs), then its end or a comment. A CR directly before
+// the line feed is dropped by the reader.
+inline bool quiet_text(const char* p, const char* lf) {
+    while (p < lf && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p == lf || *p == ';' || (*p == '\r' && p + 1 == lf);
+}
+
+// The run of lines from `p` on that hold no statement, lie whole before
+// `end` and are short enough for the reader to give whole (`longest` bytes
+// with the line feed); just one when `one`. Returns the end of the run,
+// its count in *count, and in *last the length of its last line.
+//
+// The line feeds are found 64 bytes at a time, and each line's end is the
+// next bit: the steps from line to line do not wait for the loads of the
+// line before, as a search from each line's start would.
+const char* quiet_run(const char* p, const char* end, std::ptrdiff_t longest, bool one, std::int32_t* count,
+                      std::size_t* last) {
+    const char* base = p;
+    std::uint64_t bits = lf_bits(base);
+    std::int32_t n = 0;
+    while (p < end) {
+        while (bits == 0) {
+            base += 64;
+            if (base >= end) break;
+            bits = lf_bits(base);
+        }
+        if (bits == 0) break;
+        const char* lf = base + __builtin_ctzll(bits);
+        if (lf >= end || lf - p >= longest || !quiet_text(p, lf)) break;
+        bits &= bits - 1;
+        *last = static_cast<std::size_t>(lf - p) + 1;
+        p = lf + 1;
+        ++n;
+        if (one) break;
+    }
+    *count = n;
+    return p;
+}
+
+// Blank and comment lines of the source, taken straight from the reader's
+// buffer while nothing needs their text: no listing is being written and no
+// macro definition records them. Such a line gets what every line gets
+// (its number, the progress line, its place for --error-format=gnu), and
+// nothing else: first_field() would find no name and no statement in it,
+// and every handler would do nothing. A line that the buffer does not hold
+// whole, or that is too long for `line`, goes the plain way. When neither
+// the progress line nor the places need each line, a run of such lines is
+// counted at once.
+void take_quiet_lines() {
+    if (defmode || listing_on()) return;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    const bool each = true;  // the line limit is checked at every line
+#else
+    const bool each = progress_shown() || origin_tracked();
+#endif
+    for (;;) {
+        std::size_t avail;
+        const char* const start = srcfd->ahead(&avail);
+        if (avail == 0) return;
+        std::int32_t lines = 0;
+        std::size_t len = 0;
+        const char* p = quiet_run(start, start + avail, sizeof line - 1, each, &lines, &len);
+        if (lines == 0) return;
+        srcfd->take(static_cast<std::size_t>(p - start));
+        lin += lines;
+        passlin += lines;
+        lerr = 0;
+        if (!each) return;
+        origin_line_read(start, static_cast<int>(len));
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        if (passlin > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
+#endif
+        progress_line();
+    }
+}
+
 }  // namespace
 
 void dopass(int argc, char** argv) {
@@ -514,6 +615,7 @@ void dopass(int argc, char** argv) {
         for (;;) {
             eom = 0;
             while (!eom) {
+                take_quiet_lines();
                 int got = srcfd->gets(line, sizeof line);
                 origin_line_read(line, got);
                 if (got < 0) error("! Missing END in source file");

@@ -25,6 +25,8 @@ int lline = 100;
 int lpage;
 int ccnt;
 
+bool listing_on() { return list && pass == 2 && stdlst.stream(); }
+
 namespace {
 
 // The statement text of the current listing line has been written: a
@@ -35,8 +37,6 @@ int part1;
 constexpr int CODE_COLUMNS = 16;
 // A page is full once this many lines are counted (the header counts 2).
 constexpr int PAGE_LINES = 58;
-
-bool listing_on() { return list && pass == 2 && stdlst.stream(); }
 
 // Turns `inc_fn` to upper case in place (the page header shows it so, and
 // $MODULE then places it so).

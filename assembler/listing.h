@@ -10,6 +10,8 @@ extern int lline;  // lines on the current page
 extern int lpage;  // page number
 extern int ccnt;   // columns used in the code field or symbol row
 
+// Whether the current line goes into a listing (-L, pass 2).
+bool listing_on();
 // A new page for the next pass: page 0, full, so that a header comes first.
 void listing_begin_pass();
 // Starts the listing line of a new statement: line number and address.

@@ -59,6 +59,8 @@ Origin origin_of(const Pos& p) {
 
 void origin_track(bool on) { s.on = on; }
 
+bool origin_tracked() { return s.on; }
+
 void origin_enter_source(const std::string& path) {
     if (!s.on) return;
     s.stack.clear();

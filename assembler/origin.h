@@ -14,6 +14,8 @@
 #include <string>
 
 void origin_track(bool on);
+// Whether places are followed (origin_track(true)).
+bool origin_tracked();
 
 // A command-line source file, opened under `path`: the include stack starts
 // anew with it. origin_no_source() when no source is being read.

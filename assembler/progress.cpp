@@ -171,8 +171,10 @@ void progress_start() {
     progress_last = -PROGRESS_MS;
 }
 
+bool progress_shown() { return !progress_null && !options().quiet; }
+
 void progress_line() {
-    if (progress_null || options().quiet) return;
+    if (!progress_shown()) return;
     make_progress();
     if (progress_tty) {
         long now = now_ms();

@@ -11,6 +11,9 @@ void progress_start();
 // Writes the progress line of the current line (pass, `srcfn`, `lin`,
 // `include`, `inc_fn`).
 void progress_line();
+// Whether progress_line() writes or makes anything (not with the standard
+// output on the null device, nor with --quiet).
+bool progress_shown();
 // Draws the progress line of the last line when a terminal's rate limit held
 // it back; called before other output reaches the standard output.
 void progress_flush();

@@ -7,7 +7,7 @@ Generates COUNT random programs for bench/INTER.PRO (half of them well-formed:
 macros, labels, instructions with operands, data, SET/EQU; half full of broken
 statements: bad expressions, long lines, CRs, tabs, bytes above 7FH, labels
 with ":" and "::", leading commas), assembles each with both programs (with
--L and -C in turn, SOURCE_DATE_EPOCH fixed) and compares the exit status,
+-L, -C, --quiet and --error-format=gnu in turn, SOURCE_DATE_EPOCH fixed) and compares the exit status,
 standard output, standard error and every file left behind. A program whose
 results differ is kept in the directory named at the end. Exit status 1 when
 any differs.
@@ -167,8 +167,9 @@ def run(binary, d, args):
 bad = 0
 for i in range(COUNT):
     src = program()
-    argsets = [['P.ASM'], ['-L', 'P.ASM'], ['-C', 'P.ASM'], ['-L', '-C', 'P.ASM']]
-    args = argsets[i % 4]
+    argsets = [['P.ASM'], ['-L', 'P.ASM'], ['-C', 'P.ASM'], ['-L', '-C', 'P.ASM'], ['--quiet', 'P.ASM'],
+               ['--error-format=gnu', 'P.ASM']]
+    args = argsets[i % len(argsets)]
     outs = []
     for b in (OLD, NEW):
         d = tempfile.mkdtemp(prefix='kd')

@@ -210,7 +210,7 @@ bool TextReader::open(const char* name) {
     if (path.empty()) return false;
     fd_ = ::open(path.c_str(), O_RDONLY);
     if (fd_ < 0) return false;
-    buf_ = new char[BLOCK];
+    buf_ = new char[BLOCK + SLACK];
     return true;
 }
 
@@ -236,6 +236,7 @@ bool TextReader::fill() {
     }
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    std::memset(buf_ + end_, 0, SLACK);
     return true;
 }
 

@@ -104,6 +104,18 @@ public:
     // fgets_text() on the file: at most n - 1 bytes, up to and with a line
     // feed, NUL-terminated; the count, or -1 at the end.
     int gets(char* buf, int n);
+    // The bytes after the end of those read that may be read too (they
+    // are no part of the file), so that a search may test whole blocks.
+    static constexpr std::size_t SLACK = 64;
+    // The bytes read ahead and not yet taken by gets(): their first byte,
+    // and their count in *avail; the SLACK bytes after them can be read.
+    // Nothing is read from the file.
+    const char* ahead(std::size_t* avail) const {
+        *avail = end_ - pos_;
+        return buf_ + pos_;
+    }
+    // Takes the first `n` of the bytes that ahead() gave, as gets() would.
+    void take(std::size_t n) { pos_ += n; }
     // The descriptor, -1 when closed.
     int fd() const { return fd_; }
 
