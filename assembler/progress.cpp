@@ -30,6 +30,8 @@ bool progress_tty = false;
 bool progress_null = false;
 bool progress_pending = false;
 long progress_last = -PROGRESS_MS;
+constexpr int CLOCK_LINES = 64;
+int clock_countdown = 1;  // the first line reads the clock
 
 // The progress line last made, and what it was made from.
 struct Progress {
@@ -169,6 +171,7 @@ void progress_start() {
     buffered = true;
     progress_pending = false;
     progress_last = -PROGRESS_MS;
+    clock_countdown = 1;
 }
 
 bool progress_shown() { return !progress_null && !options().quiet; }
@@ -177,6 +180,14 @@ void progress_line() {
     if (!progress_shown()) return;
     make_progress();
     if (progress_tty) {
+        // The clock is read every CLOCK_LINES lines only: reading it costs
+        // more than making the line, and a redraw then waits at most that
+        // many lines longer.
+        if (--clock_countdown > 0) {
+            progress_pending = true;
+            return;
+        }
+        clock_countdown = CLOCK_LINES;
         long now = now_ms();
         if (now - progress_last < PROGRESS_MS) {
             progress_pending = true;
