@@ -433,8 +433,9 @@ bool no_source_after(int n, int argc, char** argv) {
 
 // One line through the macro processor, the label, instruction and
 // directive handlers, framed by the listing and the error report; then the
-// lines of a macro replay that it starts.
-void process_line() {
+// lines of a macro replay that it starts. True when the line held no
+// statement (a blank or comment line).
+bool process_line() {
     for (;;) {
         ++lin;
         ++passlin;
@@ -448,6 +449,8 @@ void process_line() {
         begline();
 
         FirstField field = first_field();
+        const char end = *field.lead.end;
+        const bool empty = !field.lead.name() && (end == '\n' || end == ';' || end == '\0');
         int mop = classify(field);
         if (defmode) {
             if (mop == MAC_ENDM) defmode = 0;
@@ -488,7 +491,7 @@ void process_line() {
         if (pass == 2 && eom && !include && !expmode && last_source && loc != pass1_end) phserr();
         endline();
         if (pass == 2) gripe();
-        if (!expmode) return;
+        if (!expmode) return empty;
         getmac();
     }
 }
@@ -562,8 +565,13 @@ const char* quiet_run(const char* p, const char* end, std::ptrdiff_t longest, bo
 // and every handler would do nothing. A line that the buffer does not hold
 // whole, or that is too long for `line`, goes the plain way. When neither
 // the progress line nor the places need each line, a run of such lines is
-// counted at once.
-void take_quiet_lines() {
+// counted at once. They are looked for where they are likely: after a line
+// that held no statement (`after_quiet`), or where the next line starts with
+// its end or a comment.
+void take_quiet_lines(bool after_quiet) {
+    std::size_t ahead;
+    const char* next = srcfd->ahead(&ahead);
+    if (ahead == 0 || (!after_quiet && *next != '\n' && *next != ';')) return;
     if (defmode || listing_on()) return;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     const bool each = true;  // the line limit is checked at every line
@@ -614,12 +622,13 @@ void dopass(int argc, char** argv) {
         }
         for (;;) {
             eom = 0;
+            bool quiet = false;  // the line before held no statement
             while (!eom) {
-                take_quiet_lines();
+                take_quiet_lines(quiet);
                 int got = srcfd->gets(line, sizeof line);
                 origin_line_read(line, got);
                 if (got < 0) error("! Missing END in source file");
-                process_line();
+                quiet = process_line();
             }
             delete srcfd;
             srcfd = nullptr;
