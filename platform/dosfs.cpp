@@ -52,9 +52,19 @@ std::string find_nocase(const std::string& dir, const std::string& comp) {
 
 }  // namespace
 
-std::string resolve(const std::string& name) {
+std::string resolve(const std::string& name) { return resolve(name, nullptr); }
+
+std::string resolve(const std::string& name, PathStat* seen) {
     std::string path = native_path(name);
-    if (path.empty() || exists(path)) return path;
+    if (path.empty()) return path;
+    PathStat first;
+    if (::lstat(path.c_str(), &first.lsb) == 0) {
+        first.kind = PathStat::FOUND;
+        if (seen) *seen = first;
+        return path;
+    }
+    first.kind = PathStat::MISSING;
+    first.error = errno;
 
     // Walk the components; once one matches nothing, the rest stay as spelt.
     std::string out;
@@ -69,7 +79,8 @@ std::string resolve(const std::string& name) {
         std::string comp = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!comp.empty()) {
             std::string candidate = out + comp;
-            if (matching && comp != "." && comp != ".." && !exists(candidate)) {
+            // The whole path as spelt is known to lead to nothing.
+            if (matching && comp != "." && comp != ".." && (candidate == path || !exists(candidate))) {
                 std::string other = find_nocase(out, comp);
                 if (!other.empty())
                     candidate = out + other;
@@ -82,7 +93,20 @@ std::string resolve(const std::string& name) {
         if (!out.empty() && out.back() != '/') out += '/';
         pos = slash + 1;
     }
+    if (seen) *seen = out == path ? first : PathStat();
     return out;
+}
+
+int stat_resolved(const std::string& path, const PathStat& seen, struct stat* sb) {
+    if (seen.kind == PathStat::FOUND && !S_ISLNK(seen.lsb.st_mode)) {
+        *sb = seen.lsb;
+        return 0;
+    }
+    if (seen.kind == PathStat::MISSING) {
+        errno = seen.error;
+        return -1;
+    }
+    return ::stat(path.c_str(), sb);
 }
 
 std::FILE* fopen(const char* name, const char* mode) {
@@ -120,8 +144,9 @@ int remove(const char* name) {
     return ::unlink(path.c_str());
 }
 
-int create(const char* name) {
-    std::string path = resolve(name);
+int create(const char* name) { return create_resolved(resolve(name)); }
+
+int create_resolved(const std::string& path) {
     if (path.empty()) return -1;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
@@ -130,9 +155,10 @@ namespace {
 
 // resolve(name) when that names an existing regular file, else "".
 std::string regular_file(const std::string& name) {
-    std::string path = resolve(name);
+    PathStat seen;
+    std::string path = resolve(name, &seen);
     struct stat sb;
-    if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return path;
+    if (!path.empty() && stat_resolved(path, seen, &sb) == 0 && S_ISREG(sb.st_mode)) return path;
     return std::string();
 }
 
@@ -205,8 +231,11 @@ TextReader::~TextReader() {
     delete[] buf_;
 }
 
-bool TextReader::open(const char* name) {
-    std::string path = regular_file(name);
+bool TextReader::open(const char* name) { return open_path(regular_file(name)); }
+
+bool TextReader::open_any(const char* name) { return open_path(resolve(name)); }
+
+bool TextReader::open_path(const std::string& path) {
     if (path.empty()) return false;
     fd_ = ::open(path.c_str(), O_RDONLY);
     if (fd_ < 0) return false;
