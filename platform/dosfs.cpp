@@ -36,17 +36,29 @@ bool exists(const std::string& path) {
 
 // The entry of directory `dir` whose name equals `comp` without regard to
 // case, or an empty string. The first such entry in directory order wins.
+//
+// The entries are read as readdir() reads them, but into a small buffer on
+// the stack (in pages that the calls before have used already): a run
+// looks up several names that do not exist yet, each a whole directory
+// read, and a directory stream for each would take a fresh 32 KiB block of
+// the heap (new pages) every time, and the status of the directory too.
 std::string find_nocase(const std::string& dir, const std::string& comp) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::string();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    alignas(struct dirent64) char buf[4096];
     std::string found;
-    while (struct dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    ssize_t got;
+    while (found.empty() && (got = ::getdents64(fd, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
+                found = e->d_name;
+                break;
+            }
+            at += e->d_reclen;
         }
     }
-    ::closedir(d);
+    ::close(fd);
     return found;
 }
 
