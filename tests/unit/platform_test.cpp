@@ -263,6 +263,43 @@ TEST_F(PlatformTest, OutFileAppearsUnderItsNameOnlyWhenCommitted) {
     EXPECT_EQ(listing_of_dot(), "prog.bin ");
 }
 
+// The permissions of the file written: those of the file it replaces, found
+// by its exact name or in another case, or 0666 less the umask for a new one.
+TEST_F(PlatformTest, OutFileKeepsThePermissionsOfTheFileItReplaces) {
+    struct Case {
+        const char* what;
+        const char* existing;  // nullptr: none
+        mode_t mode;
+        const char* name;
+        mode_t want;
+    };
+    const Case cases[] = {
+        {"the exact name", "EXACT.BIN", 0604, "EXACT.BIN", 0604},
+        {"another case", "other.bin", 0600, "OTHER.BIN", 0600},
+        {"a new file", nullptr, 0, "NEW.BIN", 0640},
+    };
+    struct Umask {
+        mode_t old = ::umask(027);
+        ~Umask() { ::umask(old); }
+    } umask_027;
+    for (const Case& c : cases) {
+        if (c.existing) {
+            write(c.existing, "old");
+            ASSERT_EQ(chmod(c.existing, c.mode), 0) << c.what;
+        }
+        dos::OutFile out;
+        int fd = out.open(c.name);
+        ASSERT_GE(fd, 0) << c.what;
+        ASSERT_EQ(::write(fd, "new", 3), 3) << c.what;
+        ASSERT_TRUE(out.commit()) << c.what;
+        const char* written = c.existing ? c.existing : c.name;
+        EXPECT_EQ(read(written), "new") << c.what;
+        struct stat sb;
+        ASSERT_EQ(stat(written, &sb), 0) << c.what;
+        EXPECT_EQ(sb.st_mode & 07777, c.want) << c.what;
+    }
+}
+
 TEST_F(PlatformTest, OutFileLeftUncommittedLeavesNothingBehind) {
     write("keep.pat", "whole");
     {
