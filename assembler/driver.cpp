@@ -253,10 +253,7 @@ void run(int argc, char** argv) {
     // --quiet: a run that succeeds writes nothing, one that fails only its
     // errors and its summary.
     const bool quiet = options().quiet;
-    if (!quiet) {
-        std::fprintf(stderr, "\n%s Virtual Assembler, ", name);
-        std::fputs("Version 1.03b\n", stderr);
-    }
+    if (!quiet) std::fprintf(stderr, "\n%s Virtual Assembler, Version 1.03b\n", name);
     if (dos::source_date_epoch() == dos::EpochSetting::invalid)
         std::fprintf(stderr,
                      "%s: warning: SOURCE_DATE_EPOCH is not a decimal number of seconds in the years "
@@ -309,6 +306,8 @@ void run(int argc, char** argv) {
         keld_exit(EXIT_ERRORS);
     }
     genasc(&object_written());
+    // genasc() removed the object file; the exit path would only try again.
+    tmpfn[0] = '\0';
     write_deps(objfn);
     if (quiet) return;
     std::fputs("\n! No error detected", stderr);
@@ -399,8 +398,10 @@ void pass1(int argc, char** argv) {
 }
 
 void pass2(int argc, char** argv) {
-    object_slot = dos::remove_on_interrupt(dos::resolve(objfn).c_str());
-    rel_handle = dos::create(objfn);
+    // The object file's name is looked up once, for both.
+    std::string object_path = dos::resolve(objfn);
+    object_slot = dos::remove_on_interrupt(object_path.c_str());
+    rel_handle = dos::create_resolved(object_path);
     if (rel_handle < 0) {
         // Quiet runs end every message with a line feed.
         std::fputs(options().quiet ? "Can't open object file\n" : "Can't open object file", stderr);

@@ -80,8 +80,12 @@ void genasc(const Digest* written) {
     if (written) {
         // The records after the code, to the end of the file, belong to what
         // was written too.
-        for (std::size_t got; (got = std::fread(chunk, 1, CHUNK, in)) > 0;)
+        // A short read is the end of the file (or an error, which ferror()
+        // tells): a stream at its end reads nothing more.
+        for (std::size_t got = CHUNK; got == CHUNK;) {
+            got = std::fread(chunk, 1, CHUNK, in);
             read.add(chunk, got);
+        }
         if (std::ferror(in) || read != *written) fail("! File error on object file\n", in);
     }
     std::fclose(in);

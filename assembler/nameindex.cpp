@@ -160,7 +160,9 @@ std::int32_t NameIndex::find_hashed(const char* name, std::size_t len, std::uint
 }
 
 void NameIndex::grow() {
-    std::size_t size = size_ ? size_ * 2 : 512;
+    // The first table is small: a short run holds few names, and clearing
+    // a large one would cost it more than doubling a small one does.
+    std::size_t size = size_ ? size_ * 2 : 64;
     Slot* slots = static_cast<Slot*>(allocate_zeroed(size * sizeof(Slot)));
     std::size_t mask = size - 1;
     for (std::size_t i = 0; i < size_; ++i) {

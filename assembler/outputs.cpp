@@ -51,6 +51,8 @@ void outputs_name(const char* symfile, const char* obj, bool list) {
 std::vector<std::string> output_dirs() {
     std::vector<std::string> dirs{"."};
     for (const Output& out : s.outputs) {
+        // A name without a directory part resolves to an entry of ".".
+        if (out.file.name.find_first_of("/\\") == std::string::npos) continue;
         std::string path = dos::resolve(out.file.name);
         std::size_t slash = path.find_last_of('/');
         if (slash != std::string::npos) dirs.push_back(slash == 0 ? "/" : path.substr(0, slash));

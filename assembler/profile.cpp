@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,21 +72,21 @@ void clear_index() {
         s = MnemoSlot{};
 }
 
-// Builds the index over entries 0 to nb_mnemo; of equal mnemonics only the
-// first is entered.
-void build_index() {
-    clear_index();
-    int last = nb_mnemo < MAX_ENTRIES ? nb_mnemo : MAX_ENTRIES - 1;
-    for (int i = 0; i <= last; ++i) {
-        unsigned char b[16] = {};
-        int len = static_cast<int>(strnlen(mnemo[i], MNEMO_MAX));
-        std::memcpy(b, mnemo[i], static_cast<std::size_t>(len));
-        MnemoKey k = key_of(b, len);
-        unsigned h = slot_of(k);
-        while (slots[h].entry >= 0 && !(slots[h].key == k))
-            h = (h + 1) & (SLOTS - 1);
-        if (slots[h].entry < 0) slots[h] = MnemoSlot{k, static_cast<std::int16_t>(i)};
-    }
+// The key of a mnemonic of at most MNEMO_MAX characters.
+MnemoKey mnemonic_key(const char* name) {
+    unsigned char b[16] = {};
+    int len = static_cast<int>(strnlen(name, MNEMO_MAX));
+    std::memcpy(b, name, static_cast<std::size_t>(len));
+    return key_of(b, len);
+}
+
+// The slot of the key `k`: the one that holds it, or the empty one where it
+// would go.
+unsigned slot_for(const MnemoKey& k) {
+    unsigned h = slot_of(k);
+    while (slots[h].entry >= 0 && !(slots[h].key == k))
+        h = (h + 1) & (SLOTS - 1);
+    return h;
 }
 
 // Splits off the next field at p: the characters up to the next space. On
@@ -113,29 +114,37 @@ const char* const ORDINAL[] = {"first", "second", "third", "fourth"};
 
 std::vector<ProfileIssue> issues;  // what the last load skipped or stopped at
 
-// Where the last load stopped, and the entries of the lines it did not load
-// (with the line that stopped it, when that line has its mnemonic), which
-// name instructions a source may expect.
+// Where the last load stopped, and the mnemonics of the lines it did not
+// load (with the line that stopped it, when that line has its mnemonic),
+// which name instructions a source may expect: each with its first such
+// line. A hash table, so that a profile of many lines after the stop is
+// checked in time that grows with its lines, not with their square.
 ProfileStop stop;
-struct Unloaded {
-    std::string mnemonic;
-    long line;
-};
-std::vector<Unloaded> unloaded;
+std::unordered_map<std::string, long> unloaded;
+
+// The first line of `mnemonic` after the stop is kept.
+void add_unloaded(const char* mnemonic, long line) { unloaded.emplace(mnemonic, line); }
 
 // Steps 1 to 4 of a line part of `got` bytes: the last character dropped,
 // upper case, the comment and the leading spaces removed. The text left, or
 // nullptr when nothing is left.
-char* prepare(char* buf, int got) {
+// `*tab` tells whether the text left holds a tab.
+char* prepare(char* buf, int got, bool* tab) {
     // 1. Drop the last character read (normally the line feed). The rest
     //    is taken up to its first NUL byte, if it holds one.
     if (got > 0) buf[got - 1] = '\0';
+    // 3. Comment: only the text before it is upper-cased and used.
+    std::size_t len = std::strlen(buf);
+    if (const void* semi = std::memchr(buf, ';', len)) {
+        len = static_cast<std::size_t>(static_cast<const char*>(semi) - buf);
+        buf[len] = '\0';
+    }
     // 2. Upper case.
-    for (char* p = buf; *p; ++p)
-        *p = (char)ascii_upper(*p);
-    // 3. Comment.
-    if (char* semi = std::strchr(buf, ';')) *semi = '\0';
-    // 4. Leading spaces; an empty line is skipped.
+    for (std::size_t i = 0; i < len; ++i)
+        buf[i] = (char)ascii_upper(buf[i]);
+    // 4. Leading spaces (blanks only, so a tab is in the text left); an
+    //    empty line is skipped.
+    *tab = std::memchr(buf, '\t', len) != nullptr;
     char* p = buf;
     while (*p == ' ')
         ++p;
@@ -211,12 +220,13 @@ int load() {
 
 int load_file(const char* path) {
     nb_mnemo = -1;
+    clear_index();
     issues.clear();
     stop = ProfileStop();
     unloaded.clear();
     if (!path || !*path) return -1;
-    std::FILE* f = dos::fopen(path, "rb");
-    if (!f) return -1;
+    dos::TextReader f;
+    if (!f.open_any(path)) return -1;
 
     char buf[LINE_PART + 1];
     long first_line[MAX_ENTRIES];  // the line of each entry
@@ -228,13 +238,12 @@ int load_file(const char* path) {
     // noted too, and its entries go to `unloaded`, not to the tables.
     bool stopped = false;
     bool told_unloaded = false;
-    while ((got = dos::fgets_text(buf, LINE_PART + 1, f)) >= 0) {
+    while ((got = f.gets(buf, LINE_PART + 1)) >= 0) {
         part.next(buf, got);
-        char* p = prepare(buf, got);
+        char* p = prepare(buf, got, &part.tab);
         if (!p) continue;
         // The other parts of the line that ended the load are that line.
         if (stopped && part.line == stop.line) continue;
-        part.tab = std::strchr(p, '\t') != nullptr;
         if (stopped && !told_unloaded) {
             told_unloaded = true;
             if (!part.silent)
@@ -267,7 +276,7 @@ int load_file(const char* path) {
                     stop = ProfileStop{part.line, why};
                     // The line's mnemonic, which it meant to define.
                     if (k > 0 && std::strlen(fields[0]) <= (std::size_t)MNEMO_MAX)
-                        unloaded.push_back(Unloaded{fields[0], part.line});
+                        add_unloaded(fields[0], part.line);
                 }
                 break;
             }
@@ -279,12 +288,15 @@ int load_file(const char* path) {
             part.note(std::string("mnemonic ") + fields[0] + " is longer than 10 characters; line skipped");
             continue;
         }
-        long defined_on = 0;
-        for (int i = 0; i < n && !defined_on; ++i)
-            if (std::strcmp(mnemo[i], fields[0]) == 0) defined_on = first_line[i];
-        for (std::size_t i = 0; i < unloaded.size() && !defined_on; ++i)
-            if (unloaded[i].mnemonic == fields[0] && unloaded[i].line != part.line)
-                defined_on = unloaded[i].line;
+        // The first loaded entry of the mnemonic, else the first line after
+        // the stop that has it.
+        MnemoKey key = mnemonic_key(fields[0]);
+        unsigned slot = slot_for(key);
+        long defined_on = slots[slot].entry >= 0 ? first_line[slots[slot].entry] : 0;
+        if (!defined_on && !unloaded.empty()) {
+            auto u = unloaded.find(fields[0]);
+            if (u != unloaded.end() && u->second != part.line) defined_on = u->second;
+        }
         if (defined_on)
             part.note(std::string("mnemonic ") + fields[0] + " is already defined on line " +
                           std::to_string(defined_on) + "; this line has no effect",
@@ -296,31 +308,31 @@ int load_file(const char* path) {
                                        "source word");
                 break;
             }
-        note_flags(part, fields[0], hex16(fields[2]), hex16(fields[3]));
+        std::uint16_t entry_data = hex16(fields[2]);
+        std::uint16_t entry_form = hex16(fields[3]);
+        note_flags(part, fields[0], entry_data, entry_form);
         if (stopped) {
-            if (!defined_on) unloaded.push_back(Unloaded{fields[0], part.line});
+            if (!defined_on) add_unloaded(fields[0], part.line);
             continue;
         }
-        // 6. The numbers.
+        // 6. The numbers. The index keeps the first entry of a mnemonic.
         std::strcpy(mnemo[n], fields[0]);
         code[n] = hex16(fields[1]);
-        data[n] = hex16(fields[2]);
-        form[n] = hex16(fields[3]);
+        data[n] = entry_data;
+        form[n] = entry_form;
         first_line[n] = part.line;
+        if (slots[slot].entry < 0) slots[slot] = MnemoSlot{key, static_cast<std::int16_t>(n)};
         ++n;
     }
-    std::fclose(f);
     nb_mnemo = n - 1;
-    build_index();
     return n;
 }
 
 const ProfileStop& profile_stop() { return stop; }
 
 long profile_unloaded(const std::string& mnemonic) {
-    for (const Unloaded& u : unloaded)
-        if (u.mnemonic == mnemonic) return u.line;
-    return 0;
+    auto u = unloaded.find(mnemonic);
+    return u == unloaded.end() ? 0 : u->second;
 }
 
 const std::vector<ProfileIssue>& profile_issues() { return issues; }

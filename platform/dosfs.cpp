@@ -36,25 +36,47 @@ bool exists(const std::string& path) {
 
 // The entry of directory `dir` whose name equals `comp` without regard to
 // case, or an empty string. The first such entry in directory order wins.
+//
+// The entries are read as readdir() reads them, but into a small buffer on
+// the stack (in pages that the calls before have used already): a run
+// looks up several names that do not exist yet, each a whole directory
+// read, and a directory stream for each would take a fresh 32 KiB block of
+// the heap (new pages) every time, and the status of the directory too.
 std::string find_nocase(const std::string& dir, const std::string& comp) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::string();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    alignas(struct dirent64) char buf[4096];
     std::string found;
-    while (struct dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    ssize_t got;
+    while (found.empty() && (got = ::getdents64(fd, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            if (::strcasecmp(e->d_name, comp.c_str()) == 0) {
+                found = e->d_name;
+                break;
+            }
+            at += e->d_reclen;
         }
     }
-    ::closedir(d);
+    ::close(fd);
     return found;
 }
 
 }  // namespace
 
-std::string resolve(const std::string& name) {
+std::string resolve(const std::string& name) { return resolve(name, nullptr); }
+
+std::string resolve(const std::string& name, PathStat* seen) {
     std::string path = native_path(name);
-    if (path.empty() || exists(path)) return path;
+    if (path.empty()) return path;
+    PathStat first;
+    if (::lstat(path.c_str(), &first.lsb) == 0) {
+        first.kind = PathStat::FOUND;
+        if (seen) *seen = first;
+        return path;
+    }
+    first.kind = PathStat::MISSING;
+    first.error = errno;
 
     // Walk the components; once one matches nothing, the rest stay as spelt.
     std::string out;
@@ -69,7 +91,8 @@ std::string resolve(const std::string& name) {
         std::string comp = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
         if (!comp.empty()) {
             std::string candidate = out + comp;
-            if (matching && comp != "." && comp != ".." && !exists(candidate)) {
+            // The whole path as spelt is known to lead to nothing.
+            if (matching && comp != "." && comp != ".." && (candidate == path || !exists(candidate))) {
                 std::string other = find_nocase(out, comp);
                 if (!other.empty())
                     candidate = out + other;
@@ -82,7 +105,20 @@ std::string resolve(const std::string& name) {
         if (!out.empty() && out.back() != '/') out += '/';
         pos = slash + 1;
     }
+    if (seen) *seen = out == path ? first : PathStat();
     return out;
+}
+
+int stat_resolved(const std::string& path, const PathStat& seen, struct stat* sb) {
+    if (seen.kind == PathStat::FOUND && !S_ISLNK(seen.lsb.st_mode)) {
+        *sb = seen.lsb;
+        return 0;
+    }
+    if (seen.kind == PathStat::MISSING) {
+        errno = seen.error;
+        return -1;
+    }
+    return ::stat(path.c_str(), sb);
 }
 
 std::FILE* fopen(const char* name, const char* mode) {
@@ -120,8 +156,9 @@ int remove(const char* name) {
     return ::unlink(path.c_str());
 }
 
-int create(const char* name) {
-    std::string path = resolve(name);
+int create(const char* name) { return create_resolved(resolve(name)); }
+
+int create_resolved(const std::string& path) {
     if (path.empty()) return -1;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
@@ -130,9 +167,10 @@ namespace {
 
 // resolve(name) when that names an existing regular file, else "".
 std::string regular_file(const std::string& name) {
-    std::string path = resolve(name);
+    PathStat seen;
+    std::string path = resolve(name, &seen);
     struct stat sb;
-    if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) return path;
+    if (!path.empty() && stat_resolved(path, seen, &sb) == 0 && S_ISREG(sb.st_mode)) return path;
     return std::string();
 }
 
@@ -205,8 +243,11 @@ TextReader::~TextReader() {
     delete[] buf_;
 }
 
-bool TextReader::open(const char* name) {
-    std::string path = regular_file(name);
+bool TextReader::open(const char* name) { return open_path(regular_file(name)); }
+
+bool TextReader::open_any(const char* name) { return open_path(resolve(name)); }
+
+bool TextReader::open_path(const std::string& path) {
     if (path.empty()) return false;
     fd_ = ::open(path.c_str(), O_RDONLY);
     if (fd_ < 0) return false;

@@ -12,6 +12,8 @@
 #ifndef PLATFORM_DOSFS_H
 #define PLATFORM_DOSFS_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,22 @@ const char* base_name(const char* name);
 // nothing are kept as spelt. So creating a file under the returned name writes
 // an existing file of that name in another case, or creates it as spelt.
 std::string resolve(const std::string& name);
+
+// What resolve() saw of the path it returned, so that its caller need not
+// ask again: its lstat() (FOUND), or that nothing is there (MISSING), or
+// nothing (UNKNOWN: the path is made of entries found in directory listings).
+struct PathStat {
+    enum Kind { UNKNOWN, FOUND, MISSING };
+    Kind kind = UNKNOWN;
+    struct stat lsb {};  // FOUND: the lstat() of the path
+    int error = 0;       // MISSING: the errno of the lstat() that failed
+};
+// resolve(name), telling in *seen what it saw of the path returned.
+std::string resolve(const std::string& name, PathStat* seen);
+// stat() of the path `path` that resolve() returned with `seen`, without a
+// system call when `seen` tells the answer (a file that is no symbolic link,
+// or nothing there). 0 or -1 with errno set, as stat().
+int stat_resolved(const std::string& path, const PathStat& seen, struct stat* sb);
 
 // fopen() on resolve(name).
 std::FILE* fopen(const char* name, const char* mode);
@@ -49,6 +67,8 @@ int remove(const char* name);
 // open(resolve(name), O_WRONLY | O_CREAT | O_TRUNC), the file created with
 // mode 0666 less the umask; returns the descriptor or -1.
 int create(const char* name);
+// create() of the path `path` that resolve() returned.
+int create_resolved(const std::string& path);
 
 // True when resolve(name) names an existing regular file.
 bool is_file(const char* name);
@@ -98,6 +118,8 @@ public:
     // Opens resolve(name) when that names an existing regular file, as
     // fopen_file() does; false otherwise.
     bool open(const char* name);
+    // Opens resolve(name) whatever kind of file it is, as fopen() does.
+    bool open_any(const char* name);
     // From now on, blocks of the size of a C stream's buffer for this file,
     // and `before_read` (when given) called before each block is read.
     void stream_blocks(void (*before_read)() = nullptr);
@@ -120,6 +142,7 @@ public:
     int fd() const { return fd_; }
 
 private:
+    bool open_path(const std::string& path);
     // Reads the next block into the empty buffer; false when none came.
     bool fill();
 

@@ -28,10 +28,11 @@ FileId file_of(const struct stat& sb) {
 
 FileId file_id(const std::string& name) {
     FileId id;
-    std::string path = resolve(name);
+    PathStat seen;
+    std::string path = resolve(name, &seen);
     if (path.empty()) return id;
     struct stat sb;
-    if (::stat(path.c_str(), &sb) == 0) return file_of(sb);
+    if (stat_resolved(path, seen, &sb) == 0) return file_of(sb);
     std::size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (::stat(dir.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) {

@@ -185,14 +185,14 @@ OutFile::~OutFile() { discard(); }
 
 int OutFile::open(const char* final_name) {
     discard();
-    final_ = resolve(final_name);
+    PathStat seen;
+    final_ = resolve(final_name, &seen);
     if (final_.empty()) {
         errno = ENOENT;
         return -1;
     }
-    mode_t mode = new_file_mode();
     struct stat sb;
-    bool exists = ::stat(final_.c_str(), &sb) == 0;
+    bool exists = stat_resolved(final_, seen, &sb) == 0;
     int stat_error = errno;
     if (exists && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
@@ -203,9 +203,11 @@ int OutFile::open(const char* final_name) {
     // A symbolic link is written through, not replaced by a file of its
     // own: the file it leads to is the one replaced, or created when there
     // is none (a dangling link), so the file the user named is the one
-    // written.
+    // written. (What resolve() saw is that lstat(), unless it saw nothing.)
     struct stat lb;
-    if (::lstat(final_.c_str(), &lb) == 0 && S_ISLNK(lb.st_mode)) {
+    bool link = seen.kind == PathStat::UNKNOWN ? ::lstat(final_.c_str(), &lb) == 0 && S_ISLNK(lb.st_mode)
+                                               : seen.kind == PathStat::FOUND && S_ISLNK(seen.lsb.st_mode);
+    if (link) {
         if (!exists && stat_error != ENOENT) {
             errno = stat_error;  // a loop of links, a path too long: as open() fails
             return -1;
@@ -219,12 +221,16 @@ int OutFile::open(const char* final_name) {
             return open_direct();
         final_ = target;
     }
+    // The permissions of the file replaced, or those of a new file.
+    mode_t mode;
     if (exists) {
         // A rename would replace a file that the user may not write (the
         // directory's permissions are all it asks for): refused as opening
         // the file to write it is refused.
         if (::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0) return -1;
         mode = sb.st_mode & 07777;
+    } else {
+        mode = new_file_mode();
     }
 
     std::string pattern = temp_pattern(final_);
@@ -292,19 +298,26 @@ void OutFile::drop_temp(bool remove) {
     temp_.clear();
 }
 
+namespace {
+
+// stat() of the file resolve(name) leads to; false when there is none.
+bool stat_name(const char* name, struct stat* sb) {
+    PathStat seen;
+    std::string path = resolve(name, &seen);
+    return !path.empty() && stat_resolved(path, seen, sb) == 0;
+}
+
+}  // namespace
+
 bool same_file(const char* a, const char* b) {
     struct stat sa, sb;
-    std::string pa = resolve(a), pb = resolve(b);
-    if (pa.empty() || pb.empty()) return false;
-    if (::stat(pa.c_str(), &sa) != 0 || ::stat(pb.c_str(), &sb) != 0) return false;
+    if (!stat_name(a, &sa) || !stat_name(b, &sb)) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool same_file(int fd, const char* name) {
     struct stat sa, sb;
-    std::string path = resolve(name);
-    if (path.empty()) return false;
-    if (::fstat(fd, &sa) != 0 || ::stat(path.c_str(), &sb) != 0) return false;
+    if (!stat_name(name, &sb) || ::fstat(fd, &sa) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

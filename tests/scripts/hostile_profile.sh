@@ -90,4 +90,22 @@ note='LDI is on line 2 of INTER.PRO, where loading stopped (no blank after the s
 { rep M 240; printf ' 01 01 00 \nLDI '; rep 0 230; printf '3E 02 01 \n'; } > INTER.PRO
 run "long fields within a part" $'\tLDI 5\n\tEND\n' 0 '3E 05'
 
+# --- A profile of 300,000 lines: M0 to M254 fill the table, then N0 to
+# N299744, each a mnemonic of its own, on lines 256 to 300000. Every line
+# after the stop is checked against the mnemonics before it, in time that
+# grows with the lines (against their square, this takes minutes): a few
+# seconds are plenty even for a sanitizer build.
+awk 'BEGIN { for (i = 0; i < 255; i++) printf "M%d %X 01 00 \n", i, i % 256
+             for (i = 0; i < 299745; i++) printf "N%d 01 01 00 \n", i }' > INTER.PRO
+env -i PATH=/usr/bin:/bin timeout 60 "$keld" --check-profile > out 2> err
+status=$?
+[ "$status" = 1 ] || { say "300,000 lines: --check-profile status $status, expected 1"; fail=1; }
+printf 'INTER.PRO: 255 instructions\n' > want
+check out want "300,000 lines: --check-profile stdout"
+printf 'INTER.PRO:256: warning: the table is full (255 instructions); this line and the rest are not read\n' > want
+check err want "300,000 lines: --check-profile stderr"
+# N100 is on line 256 + 100.
+note='N100 is on line 356 of INTER.PRO, after line 256 where loading stopped (the table is full); run keld --check-profile' \
+  run "300,000 lines, entries not loaded" $'\tM254\n\tN100\n\tEND\n' 1 '' '2:! Bad Operation  '
+
 exit $fail

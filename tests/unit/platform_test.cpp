@@ -47,6 +47,20 @@ TEST_F(PlatformTest, ResolveMatchesEachComponentWithoutRegardToCase) {
     EXPECT_EQ(dos::resolve("NONE\\A.ASM"), "NONE/A.ASM");
 }
 
+// A directory whose listing takes many reads: every name is found in
+// whichever read its entry comes, and a name that is in none of them keeps
+// its spelling.
+TEST_F(PlatformTest, ResolveReadsTheWholeOfALargeDirectory) {
+    const std::string stem = "an_entry_with_a_name_long_enough_to_fill_listings_";
+    for (int i = 0; i < 300; ++i)
+        write(stem + std::to_string(i) + ".asm", "x");
+    std::string upper = stem;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(dos::resolve(upper + std::to_string(i) + ".ASM"), stem + std::to_string(i) + ".asm") << i;
+    EXPECT_EQ(dos::resolve(upper + "300.ASM"), upper + "300.ASM");
+}
+
 TEST_F(PlatformTest, ExactMatchWins) {
     write("a.asm", "lower");
     write("A.ASM", "upper");
@@ -247,6 +261,43 @@ TEST_F(PlatformTest, OutFileAppearsUnderItsNameOnlyWhenCommitted) {
     ASSERT_EQ(stat("prog.bin", &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0640u);
     EXPECT_EQ(listing_of_dot(), "prog.bin ");
+}
+
+// The permissions of the file written: those of the file it replaces, found
+// by its exact name or in another case, or 0666 less the umask for a new one.
+TEST_F(PlatformTest, OutFileKeepsThePermissionsOfTheFileItReplaces) {
+    struct Case {
+        const char* what;
+        const char* existing;  // nullptr: none
+        mode_t mode;
+        const char* name;
+        mode_t want;
+    };
+    const Case cases[] = {
+        {"the exact name", "EXACT.BIN", 0604, "EXACT.BIN", 0604},
+        {"another case", "other.bin", 0600, "OTHER.BIN", 0600},
+        {"a new file", nullptr, 0, "NEW.BIN", 0640},
+    };
+    struct Umask {
+        mode_t old = ::umask(027);
+        ~Umask() { ::umask(old); }
+    } umask_027;
+    for (const Case& c : cases) {
+        if (c.existing) {
+            write(c.existing, "old");
+            ASSERT_EQ(chmod(c.existing, c.mode), 0) << c.what;
+        }
+        dos::OutFile out;
+        int fd = out.open(c.name);
+        ASSERT_GE(fd, 0) << c.what;
+        ASSERT_EQ(::write(fd, "new", 3), 3) << c.what;
+        ASSERT_TRUE(out.commit()) << c.what;
+        const char* written = c.existing ? c.existing : c.name;
+        EXPECT_EQ(read(written), "new") << c.what;
+        struct stat sb;
+        ASSERT_EQ(stat(written, &sb), 0) << c.what;
+        EXPECT_EQ(sb.st_mode & 07777, c.want) << c.what;
+    }
 }
 
 TEST_F(PlatformTest, OutFileLeftUncommittedLeavesNothingBehind) {
@@ -480,6 +531,22 @@ TEST_F(PlatformTest, SameFileFollowsTheCaseRule) {
     EXPECT_TRUE(dos::same_file("./B.PCX", "B.PCX"));
     EXPECT_FALSE(dos::same_file("B.PCX", "c.pcx"));
     EXPECT_FALSE(dos::same_file("B.PCX", "none.pcx"));
+    // A symbolic link is the file it leads to, under its own name or one of
+    // another case; a dangling one is no file.
+    ASSERT_EQ(::symlink("B.PCX", "L.PCX"), 0);
+    ASSERT_EQ(::symlink("none.pcx", "D.PCX"), 0);
+    EXPECT_TRUE(dos::same_file("L.PCX", "B.PCX"));
+    EXPECT_TRUE(dos::same_file("l.pcx", "b.pcx"));
+    EXPECT_FALSE(dos::same_file("L.PCX", "c.pcx"));
+    EXPECT_FALSE(dos::same_file("D.PCX", "D.PCX"));
+    int fd = ::open("B.PCX", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(dos::same_file(fd, "l.pcx"));
+    EXPECT_TRUE(dos::same_file(fd, "b.pcx"));
+    EXPECT_FALSE(dos::same_file(fd, "c.pcx"));
+    EXPECT_FALSE(dos::same_file(fd, "none.pcx"));
+    EXPECT_FALSE(dos::same_file(fd, "d.pcx"));
+    ::close(fd);
 }
 
 TEST(Clock, SourceDateEpochIsReadAsUtc) {
