@@ -57,9 +57,20 @@ constexpr int SLOTS = 1 << SLOT_BITS;
 static_assert(SLOTS >= 2 * MAX_ENTRIES, "the mnemonic slots are never more than half full");
 struct MnemoSlot {
     MnemoKey key;
-    std::int16_t entry = -1;  // -1: empty
+    std::int16_t entry = -1;      // -1: empty
+    std::uint16_t words[3] = {};  // the words find() returns for the entry
+    std::uint8_t comma_free = 0;  // the mnemonic's length when it holds no ",", else 0
 };
 MnemoSlot slots[SLOTS];
+
+// The words of entry i that find() returns.
+void entry_words(int i, std::uint16_t* words) {
+    std::uint16_t d1 = (std::uint16_t)(data[i] - 1u);
+    if ((std::int16_t)data[i] > 0) d1 = (std::uint16_t)(d1 | (unsigned)form[i] << 8);
+    words[0] = d1;
+    words[1] = code[i];
+    words[2] = entry_flags(data[i]);
+}
 
 unsigned slot_of(const MnemoKey& k) {
     std::uint64_t h = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full);
@@ -84,7 +95,14 @@ void build_index() {
         unsigned h = slot_of(k);
         while (slots[h].entry >= 0 && !(slots[h].key == k))
             h = (h + 1) & (SLOTS - 1);
-        if (slots[h].entry < 0) slots[h] = MnemoSlot{k, static_cast<std::int16_t>(i)};
+        if (slots[h].entry < 0) {
+            MnemoSlot& slot = slots[h];
+            slot.key = k;
+            slot.entry = static_cast<std::int16_t>(i);
+            entry_words(i, slot.words);
+            slot.comma_free =
+                std::memchr(b, ',', static_cast<std::size_t>(len)) ? 0 : static_cast<std::uint8_t>(len);
+        }
     }
 }
 
@@ -327,11 +345,11 @@ const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
 namespace {
 
-// The first entry with the key `k`, or -1.
-int lookup(const MnemoKey& k) {
+// The slot of the first entry with the key `k`, or nullptr.
+const MnemoSlot* lookup(const MnemoKey& k) {
     for (unsigned h = slot_of(k); slots[h].entry >= 0; h = (h + 1) & (SLOTS - 1))
-        if (slots[h].key == k) return slots[h].entry;
-    return -1;
+        if (slots[h].key == k) return &slots[h];
+    return nullptr;
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -359,6 +377,13 @@ constexpr std::uint64_t low_bytes(std::uint64_t w, int n) {
 bool word_key(const char* p, MnemoKey& k) {
     std::uint64_t w[2];
     std::memcpy(w, p, sizeof w);
+    // Most words end within their first eight bytes, which then make the key.
+    if (const std::uint64_t out = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS) {
+        const int len = __builtin_ctzll(out) >> 3;
+        k.lo = low_bytes(w[0] - (bytes_within(w[0], 'a', 'z') >> 2), len);
+        k.hi = std::uint64_t(len) << 56;
+        return true;
+    }
     std::uint64_t out0 = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS;
     std::uint64_t out1 = ~bytes_within(w[1], 0x21, 0x7E) & HIGHS;
     int len = out0 ? __builtin_ctzll(out0) >> 3 : out1 ? 8 + (__builtin_ctzll(out1) >> 3) : 16;
@@ -374,17 +399,20 @@ bool word_key(const char* p, MnemoKey& k) {
 
 }  // namespace
 
-int get_mnemo(const char* inst) {
-    if (nb_mnemo < 0 || !inst) return -1;
+namespace {
+
+// The slot of the first entry of the mnemonic at `inst`, or nullptr.
+const MnemoSlot* mnemonic_slot(const char* inst) {
+    if (nb_mnemo < 0 || !inst) return nullptr;
     // No mnemonic is empty or holds a ";" (the loader ends a profile line at
     // its first ";"): a word at the end of a statement is none.
-    if (*inst == '\0' || *inst == '\n' || *inst == ';') return -1;
+    if (*inst == '\0' || *inst == '\n' || *inst == ';') return nullptr;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // A word in the statement line with 16 bytes of the line after its start
     // is read eight bytes at a time.
     if (inst >= line && inst + 16 <= line + sizeof line) {
         MnemoKey k;
-        return word_key(inst, k) ? lookup(k) : -1;
+        return word_key(inst, k) ? lookup(k) : nullptr;
     }
 #endif
     // The word: the characters from inst up to the first one outside 0x21 to
@@ -392,20 +420,26 @@ int get_mnemo(const char* inst) {
     unsigned char word[16] = {};
     int len = 0;
     for (const unsigned char* p = (const unsigned char*)inst; *p >= 0x21 && *p <= 0x7E; ++p) {
-        if (len == MNEMO_MAX) return -1;
+        if (len == MNEMO_MAX) return nullptr;
         word[len++] = (unsigned char)ascii_upper(*p);
     }
     return lookup(key_of(word, len));
 }
 
-const std::uint16_t* find(const char* inst) {
-    int i = get_mnemo(inst);
-    if (i < 0) return nullptr;
-    std::uint16_t d1 = (std::uint16_t)(data[i] - 1u);
-    if ((std::int16_t)data[i] > 0) d1 = (std::uint16_t)(d1 | (unsigned)form[i] << 8);
-    mitndx[0] = d1;
-    mitndx[1] = code[i];
-    mitndx[2] = entry_flags(data[i]);
+}  // namespace
+
+int get_mnemo(const char* inst) {
+    const MnemoSlot* s = mnemonic_slot(inst);
+    return s ? s->entry : -1;
+}
+
+const std::uint16_t* find(const char* inst, int* comma_free) {
+    const MnemoSlot* s = mnemonic_slot(inst);
+    if (!s) return nullptr;
+    mitndx[0] = s->words[0];
+    mitndx[1] = s->words[1];
+    mitndx[2] = s->words[2];
+    if (comma_free) *comma_free = s->comma_free;
     return mitndx;
 }
 
