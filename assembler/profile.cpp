@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bytewise.h"
 #include "dosfs.h"
 #include "numbers.h"
 #include "state.h"
@@ -353,46 +354,24 @@ const MnemoSlot* lookup(const MnemoKey& k) {
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr std::uint64_t ONES = 0x0101010101010101ull;
-constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-
-// Bit 7 of every byte of `w` from `lo` to `hi` (1 <= lo <= hi <= 7EH), all
-// eight bytes at once: a byte's low seven bits plus a constant carry into bit 7
-// exactly when they reach the bound, and never into the next byte.
-constexpr std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi) {
-    std::uint64_t low7 = w & ~HIGHS;
-    std::uint64_t at_least_lo = (low7 + ONES * (0x80 - lo)) & HIGHS;
-    std::uint64_t above_hi = (low7 + ONES * (0x7F - hi)) & HIGHS;
-    return at_least_lo & ~above_hi & ~w & HIGHS;
-}
-
-// The lowest `n` bytes of `w` (0 <= n <= 8).
-constexpr std::uint64_t low_bytes(std::uint64_t w, int n) {
-    return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
-}
-
 // The key of the word at `p`, whose 16 bytes may all be read, as the
 // byte-wise loop of get_mnemo() makes it, eight bytes at a time; false when
 // the word is longer than a mnemonic.
 bool word_key(const char* p, MnemoKey& k) {
+    using namespace bytewise;
     std::uint64_t w[2];
     std::memcpy(w, p, sizeof w);
     // Most words end within their first eight bytes, which then make the key.
-    if (const std::uint64_t out = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS) {
-        const int len = __builtin_ctzll(out) >> 3;
-        k.lo = low_bytes(w[0] - (bytes_within(w[0], 'a', 'z') >> 2), len);
+    if (const std::uint64_t out = ~within(w[0], 0x21, 0x7E) & HIGHS) {
+        const int len = first_marked(out);
+        k.lo = low_bytes(upper(w[0]), len);
         k.hi = std::uint64_t(len) << 56;
         return true;
     }
-    std::uint64_t out0 = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS;
-    std::uint64_t out1 = ~bytes_within(w[1], 0x21, 0x7E) & HIGHS;
-    int len = out0 ? __builtin_ctzll(out0) >> 3 : out1 ? 8 + (__builtin_ctzll(out1) >> 3) : 16;
+    const int len = 8 + first_marked(~within(w[1], 0x21, 0x7E) & HIGHS);
     if (len > MNEMO_MAX) return false;
-    // Lower-case letters lose their 20H: bit 7 of the flag shifted to bit 5.
-    w[0] -= bytes_within(w[0], 'a', 'z') >> 2;
-    w[1] -= bytes_within(w[1], 'a', 'z') >> 2;
-    k.lo = low_bytes(w[0], len);
-    k.hi = (len > 8 ? low_bytes(w[1], len - 8) : 0) | std::uint64_t(len) << 56;
+    k.lo = upper(w[0]);
+    k.hi = low_bytes(upper(w[1]), len - 8) | std::uint64_t(len) << 56;
     return true;
 }
 #endif
