@@ -359,19 +359,23 @@ const MnemoSlot* lookup(const MnemoKey& k) {
 // the word is longer than a mnemonic.
 bool word_key(const char* p, MnemoKey& k) {
     using namespace bytewise;
-    std::uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    // Most words end within their first eight bytes, which then make the key.
-    if (const std::uint64_t out = ~within(w[0], 0x21, 0x7E) & HIGHS) {
+    // Most words end within their first eight bytes, which then make the key;
+    // the next eight are read only when they are needed (a load that reaches
+    // past the bytes of the line just stored waits for them to be written).
+    std::uint64_t w0;
+    std::memcpy(&w0, p, sizeof w0);
+    if (const std::uint64_t out = ~within(w0, 0x21, 0x7E) & HIGHS) {
         const int len = first_marked(out);
-        k.lo = low_bytes(upper(w[0]), len);
+        k.lo = low_bytes(upper(w0), len);
         k.hi = std::uint64_t(len) << 56;
         return true;
     }
-    const int len = 8 + first_marked(~within(w[1], 0x21, 0x7E) & HIGHS);
+    std::uint64_t w1;
+    std::memcpy(&w1, p + 8, sizeof w1);
+    const int len = 8 + first_marked(~within(w1, 0x21, 0x7E) & HIGHS);
     if (len > MNEMO_MAX) return false;
-    k.lo = upper(w[0]);
-    k.hi = low_bytes(upper(w[1]), len - 8) | std::uint64_t(len) << 56;
+    k.lo = upper(w0);
+    k.hi = low_bytes(upper(w1), len - 8) | std::uint64_t(len) << 56;
     return true;
 }
 #endif
