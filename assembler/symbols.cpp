@@ -52,12 +52,14 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 constexpr std::int32_t JOIN_GAP = 32;
 
 // The bytes of the table, which grow by a record at a time to as much as
-// INT32_MAX bytes. They lie in address space reserved for that much at the
-// first growth and offered huge pages: the pages are then taken 2 MiB at a
-// time, rather than with a page fault for every 4 KiB, and nothing is ever
-// moved. Under a limit on the address space or on data, which the
-// reservation would count against in full, and where it is refused, they lie
-// in a FlatBuffer, so that such a limit is reached where it always was.
+// INT32_MAX bytes. A small table lies in a FlatBuffer. Once it outgrows
+// SMALL, it moves into address space reserved for the largest table and
+// offered huge pages: its pages are then taken 2 MiB at a time, rather than
+// with a page fault for every 4 KiB, and it is never moved again. (A huge
+// page costs more to clear than the few pages of a small program's table.)
+// Under a limit on the address space or on data, which the reservation would
+// count against in full, and where it is refused, it stays in the
+// FlatBuffer, so that such a limit is reached where it always was.
 class RecordImage {
 public:
     RecordImage() = default;
@@ -78,7 +80,14 @@ public:
     std::size_t size() const { return base_ ? size_ : flat_.size(); }
     // Grows or shrinks to `n` bytes (at most RESERVED); new ones are zeros.
     void resize(std::size_t n) {
-        if (!base_ && !refused_) reserve();
+        if (!base_ && !refused_ && n > SMALL) {
+            reserve();
+            if (base_) {
+                std::memcpy(base_, flat_.data(), flat_.size());
+                size_ = flat_.size();
+                flat_ = FlatBuffer<std::uint8_t>();
+            }
+        }
         if (!base_) {
             flat_.resize(n);
             return;
@@ -92,6 +101,7 @@ public:
 
 private:
     static constexpr std::size_t HUGE_PAGE = 2u << 20;
+    static constexpr std::size_t SMALL = 256u << 10;
     static constexpr std::size_t RESERVED = (std::size_t{INT32_MAX} + HUGE_PAGE) & ~(HUGE_PAGE - 1);
 
     static bool unlimited(int resource) {
