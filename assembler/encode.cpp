@@ -35,7 +35,8 @@ bool room_for(std::int64_t n) {
 
 int domach(const FirstField& f) {
     char* word = f.operation();
-    const std::uint16_t* fmt = find(word);
+    int comma_free = 0;
+    const std::uint16_t* fmt = find(word, &comma_free);
     if (!fmt) return 0;
     // The whole length that pass 1 counts, also where pass 2 emits less.
     if (!room_for((fmt[0] & 0x0F) + 1)) return 1;
@@ -43,12 +44,14 @@ int domach(const FirstField& f) {
         loc = add32(loc, (fmt[0] & 0x0F) + 1);
         iloc = loc;
     } else {
-        domac2(fmt, word);
+        // The operands follow the word and its blanks, and a comma: skip(2,
+        // word), which steps over a comma-free mnemonic's known length at once.
+        domac2(fmt, comma_free ? skip(1, word + comma_free) : skip(2, word));
     }
     return 1;
 }
 
-void domac2(const std::uint16_t* fmt, char* word) {
+void domac2(const std::uint16_t* fmt, char* operands) {
     int n = fmt[0] & 0x0F;            // operand bytes still to emit
     bool rel = (fmt[0] & 0x80) != 0;  // kind-2 operands are PC-relative
     // Words and longs high byte first; the operand of a short branch, a
@@ -60,7 +63,7 @@ void domac2(const std::uint16_t* fmt, char* word) {
     // that kinds past the fourth repeat bit 15.
     std::int16_t kinds = (std::int16_t)((std::int16_t)fmt[0] >> 8);
     iloc = loc;
-    ep = skip(2, word);
+    ep = operands;
     int kind = kinds & 3;
     kinds = (std::int16_t)(kinds >> 2);
 

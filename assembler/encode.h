@@ -27,8 +27,8 @@ struct FirstField;
 // word is no mnemonic of the profile.
 int domach(const FirstField& f);
 // Encodes the instruction whose profile words (find()) are `fmt` and whose
-// mnemonic word is at `word`.
-void domac2(const std::uint16_t* fmt, char* word);
+// operands start at `operands` (after its word, the blanks and a comma).
+void domac2(const std::uint16_t* fmt, char* operands);
 // The order in which the bytes of a data item are placed.
 enum class ByteOrder {
     LOW_FIRST,   // the lowest byte first

@@ -45,6 +45,45 @@ namespace {
 // the last check.
 constexpr std::size_t MT_RESERVE = 256;
 
+// A byte of a field as a key holds it: upper-cased, and 0 for a byte that
+// ends the key (outside 21H to 7EH, or ";").
+struct KeyBytes {
+    unsigned char b[256];
+};
+constexpr KeyBytes make_key_bytes() {
+    KeyBytes t{};
+    for (int c = 0x21; c <= 0x7E; ++c)
+        if (c != ';') t.b[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return t;
+}
+constexpr KeyBytes KEY_BYTES = make_key_bytes();
+
+// The head of the key of the field at `p` (NUL-terminated): its first three
+// key bytes, 0 from the end of the key on, hashed to one of 4096 bits. A
+// field can be ENDM, MACRO or a macro name only when its head is theirs, and
+// few heads are: the test passes over almost every statement at once, with a
+// branch that goes the same way nearly every time.
+constexpr unsigned HEAD_BITS = 4096;
+constexpr unsigned head_of(const char* p) {
+    const unsigned a = KEY_BYTES.b[static_cast<unsigned char>(p[0])];
+    const unsigned b = a ? KEY_BYTES.b[static_cast<unsigned char>(p[1])] : 0;
+    const unsigned c = b ? KEY_BYTES.b[static_cast<unsigned char>(p[2])] : 0;
+    return ((a | b << 8 | c << 16) * 0x9E3779B1u) >> 20;
+}
+struct Heads {
+    std::uint64_t bits[HEAD_BITS / 64];
+};
+constexpr void add_head(Heads& h, const char* p) {
+    const unsigned k = head_of(p);
+    h.bits[k / 64] |= std::uint64_t{1} << (k % 64);
+}
+constexpr Heads keyword_heads() {
+    Heads h{};
+    add_head(h, "ENDM");
+    add_head(h, "MACRO");
+    return h;
+}
+
 // A definition in the index: where its body starts, and the line of pass 1
 // (counted by `passlin`) that held its MACRO line.
 struct Definition {
@@ -56,6 +95,7 @@ struct Index {
     std::vector<Definition> defined;  // the definitions, by their numbers
     std::uint64_t lead[33] = {};      // lead_bit() of the names, by length
     std::uint64_t lead_any = 0;       // lead_bit() of every name
+    Heads heads = keyword_heads();    // the heads of ENDM, MACRO and the names
 };
 Index idx;
 
@@ -88,6 +128,13 @@ inline std::uint64_t lead_bit(char first) {
 // The end of the block: `mtend` plus its reserve.
 const std::uint8_t* block_end() { return mtend + MT_RESERVE; }
 
+// False when macop() of the field at `p` is MAC_NONE for certain: its head
+// is none of ENDM, MACRO or a macro name.
+inline bool may_be_macop(const char* p) {
+    const unsigned k = head_of(p);
+    return (idx.heads.bits[k / 64] >> (k % 64)) & 1;
+}
+
 }  // namespace
 
 void macover(const std::uint8_t* ptr) {
@@ -119,6 +166,7 @@ int mtfind() {
 }
 
 int macop() {
+    if (!may_be_macop(lp)) return MAC_NONE;
     // A keyword matches only a field that starts with its first letter.
     int first = ascii_upper(static_cast<unsigned char>(*lp));
     if (first == 'E' && fldcmp(lp, "ENDM") == 0) return MAC_ENDM;
@@ -169,6 +217,7 @@ void newmac(const Sym& scan) {
     if (!key.empty() && key.size() <= KEY_MAX) {
         idx.lead[key.size()] |= lead_bit(key[0]);
         idx.lead_any |= lead_bit(key[0]);
+        add_head(idx.heads, key.c_str());
     }
     if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
         idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});

@@ -39,8 +39,12 @@ std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
     // mostly to labels near the statement. So a number at the end of a name
     // (up to nine digits) is taken apart: the rest of the name, the count of
     // digits and the number without its low four bits are hashed, and those
-    // four bits are added, so that sixteen names numbered one after another
-    // lie in neighbouring slots, a few cache lines, rather than a line each.
+    // four bits take the hash's low four bits, so that sixteen names numbered
+    // one after another fill one aligned block of sixteen slots, a few cache
+    // lines, rather than a line each. The blocks are aligned so that two such
+    // runs either share a block or lie apart: runs that started anywhere
+    // would overlap and merge into long clusters, which every lookup that
+    // lands in one walks through.
     std::size_t stem = len;
     std::uint32_t number = 0;
     for (std::uint32_t scale = 1; stem > 0 && len - stem < 9; scale *= 10) {
@@ -53,7 +57,9 @@ std::uint32_t NameIndex::hash_of(const char* name, std::size_t len) {
     for (std::size_t i = 0; i < stem; ++i)
         h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
     std::uint64_t x = (std::uint64_t{h} << 32 | (number >> 4) << 4 | (len - stem)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::uint32_t>(x >> 32) + (number & 15);
+    const std::uint32_t mixed = static_cast<std::uint32_t>(x >> 32);
+    // A name without a number keeps every bit of its hash.
+    return stem == len ? mixed : (mixed & ~15u) | (number & 15);
 }
 
 std::uint64_t NameIndex::short_tag(const char* name, std::size_t len) {

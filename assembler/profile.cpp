@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bytewise.h"
 #include "dosfs.h"
 #include "numbers.h"
 #include "state.h"
@@ -58,9 +59,20 @@ constexpr int SLOTS = 1 << SLOT_BITS;
 static_assert(SLOTS >= 2 * MAX_ENTRIES, "the mnemonic slots are never more than half full");
 struct MnemoSlot {
     MnemoKey key;
-    std::int16_t entry = -1;  // -1: empty
+    std::int16_t entry = -1;      // -1: empty
+    std::uint16_t words[3] = {};  // the words find() returns for the entry
+    std::uint8_t comma_free = 0;  // the mnemonic's length when it holds no ",", else 0
 };
 MnemoSlot slots[SLOTS];
+
+// The words of entry i that find() returns.
+void entry_words(int i, std::uint16_t* words) {
+    std::uint16_t d1 = (std::uint16_t)(data[i] - 1u);
+    if ((std::int16_t)data[i] > 0) d1 = (std::uint16_t)(d1 | (unsigned)form[i] << 8);
+    words[0] = d1;
+    words[1] = code[i];
+    words[2] = entry_flags(data[i]);
+}
 
 unsigned slot_of(const MnemoKey& k) {
     std::uint64_t h = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full);
@@ -321,7 +333,14 @@ int load_file(const char* path) {
         data[n] = entry_data;
         form[n] = entry_form;
         first_line[n] = part.line;
-        if (slots[slot].entry < 0) slots[slot] = MnemoSlot{key, static_cast<std::int16_t>(n)};
+        if (slots[slot].entry < 0) {
+            MnemoSlot& entered = slots[slot];
+            entered.key = key;
+            entered.entry = static_cast<std::int16_t>(n);
+            entry_words(n, entered.words);
+            entered.comma_free =
+                std::strchr(mnemo[n], ',') ? 0 : static_cast<std::uint8_t>(std::strlen(mnemo[n]));
+        }
         ++n;
     }
     nb_mnemo = n - 1;
@@ -339,64 +358,56 @@ const std::vector<ProfileIssue>& profile_issues() { return issues; }
 
 namespace {
 
-// The first entry with the key `k`, or -1.
-int lookup(const MnemoKey& k) {
+// The slot of the first entry with the key `k`, or nullptr.
+const MnemoSlot* lookup(const MnemoKey& k) {
     for (unsigned h = slot_of(k); slots[h].entry >= 0; h = (h + 1) & (SLOTS - 1))
-        if (slots[h].key == k) return slots[h].entry;
-    return -1;
+        if (slots[h].key == k) return &slots[h];
+    return nullptr;
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr std::uint64_t ONES = 0x0101010101010101ull;
-constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-
-// Bit 7 of every byte of `w` from `lo` to `hi` (1 <= lo <= hi <= 7EH), all
-// eight bytes at once: a byte's low seven bits plus a constant carry into bit 7
-// exactly when they reach the bound, and never into the next byte.
-constexpr std::uint64_t bytes_within(std::uint64_t w, unsigned lo, unsigned hi) {
-    std::uint64_t low7 = w & ~HIGHS;
-    std::uint64_t at_least_lo = (low7 + ONES * (0x80 - lo)) & HIGHS;
-    std::uint64_t above_hi = (low7 + ONES * (0x7F - hi)) & HIGHS;
-    return at_least_lo & ~above_hi & ~w & HIGHS;
-}
-
-// The lowest `n` bytes of `w` (0 <= n <= 8).
-constexpr std::uint64_t low_bytes(std::uint64_t w, int n) {
-    return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
-}
-
 // The key of the word at `p`, whose 16 bytes may all be read, as the
 // byte-wise loop of get_mnemo() makes it, eight bytes at a time; false when
 // the word is longer than a mnemonic.
 bool word_key(const char* p, MnemoKey& k) {
-    std::uint64_t w[2];
-    std::memcpy(w, p, sizeof w);
-    std::uint64_t out0 = ~bytes_within(w[0], 0x21, 0x7E) & HIGHS;
-    std::uint64_t out1 = ~bytes_within(w[1], 0x21, 0x7E) & HIGHS;
-    int len = out0 ? __builtin_ctzll(out0) >> 3 : out1 ? 8 + (__builtin_ctzll(out1) >> 3) : 16;
+    using namespace bytewise;
+    // Most words end within their first eight bytes, which then make the key;
+    // the next eight are read only when they are needed (a load that reaches
+    // past the bytes of the line just stored waits for them to be written).
+    std::uint64_t w0;
+    std::memcpy(&w0, p, sizeof w0);
+    if (const std::uint64_t out = ~within(w0, 0x21, 0x7E) & HIGHS) {
+        const int len = first_marked(out);
+        k.lo = low_bytes(upper(w0), len);
+        k.hi = std::uint64_t(len) << 56;
+        return true;
+    }
+    std::uint64_t w1;
+    std::memcpy(&w1, p + 8, sizeof w1);
+    const int len = 8 + first_marked(~within(w1, 0x21, 0x7E) & HIGHS);
     if (len > MNEMO_MAX) return false;
-    // Lower-case letters lose their 20H: bit 7 of the flag shifted to bit 5.
-    w[0] -= bytes_within(w[0], 'a', 'z') >> 2;
-    w[1] -= bytes_within(w[1], 'a', 'z') >> 2;
-    k.lo = low_bytes(w[0], len);
-    k.hi = (len > 8 ? low_bytes(w[1], len - 8) : 0) | std::uint64_t(len) << 56;
+    k.lo = upper(w0);
+    k.hi = low_bytes(upper(w1), len - 8) | std::uint64_t(len) << 56;
     return true;
 }
 #endif
 
 }  // namespace
 
-int get_mnemo(const char* inst) {
-    if (nb_mnemo < 0 || !inst) return -1;
+namespace {
+
+// The slot of the first entry of the mnemonic at `inst`, or nullptr.
+const MnemoSlot* mnemonic_slot(const char* inst) {
+    if (nb_mnemo < 0 || !inst) return nullptr;
     // No mnemonic is empty or holds a ";" (the loader ends a profile line at
     // its first ";"): a word at the end of a statement is none.
-    if (*inst == '\0' || *inst == '\n' || *inst == ';') return -1;
+    if (*inst == '\0' || *inst == '\n' || *inst == ';') return nullptr;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // A word in the statement line with 16 bytes of the line after its start
     // is read eight bytes at a time.
     if (inst >= line && inst + 16 <= line + sizeof line) {
         MnemoKey k;
-        return word_key(inst, k) ? lookup(k) : -1;
+        return word_key(inst, k) ? lookup(k) : nullptr;
     }
 #endif
     // The word: the characters from inst up to the first one outside 0x21 to
@@ -404,20 +415,26 @@ int get_mnemo(const char* inst) {
     unsigned char word[16] = {};
     int len = 0;
     for (const unsigned char* p = (const unsigned char*)inst; *p >= 0x21 && *p <= 0x7E; ++p) {
-        if (len == MNEMO_MAX) return -1;
+        if (len == MNEMO_MAX) return nullptr;
         word[len++] = (unsigned char)ascii_upper(*p);
     }
     return lookup(key_of(word, len));
 }
 
-const std::uint16_t* find(const char* inst) {
-    int i = get_mnemo(inst);
-    if (i < 0) return nullptr;
-    std::uint16_t d1 = (std::uint16_t)(data[i] - 1u);
-    if ((std::int16_t)data[i] > 0) d1 = (std::uint16_t)(d1 | (unsigned)form[i] << 8);
-    mitndx[0] = d1;
-    mitndx[1] = code[i];
-    mitndx[2] = entry_flags(data[i]);
+}  // namespace
+
+int get_mnemo(const char* inst) {
+    const MnemoSlot* s = mnemonic_slot(inst);
+    return s ? s->entry : -1;
+}
+
+const std::uint16_t* find(const char* inst, int* comma_free) {
+    const MnemoSlot* s = mnemonic_slot(inst);
+    if (!s) return nullptr;
+    mitndx[0] = s->words[0];
+    mitndx[1] = s->words[1];
+    mitndx[2] = s->words[2];
+    if (comma_free) *comma_free = s->comma_free;
     return mitndx;
 }
 

@@ -46,8 +46,10 @@ long profile_unloaded(const std::string& mnemonic);
 int get_mnemo(const char* inst);
 // The words of the mnemonic's entry: the instruction length and operand
 // kinds, the opcode, and the entry's format flags (entry_flags()); nullptr
-// when the word is no mnemonic.
-const std::uint16_t* find(const char* inst);
+// when the word is no mnemonic. With `comma_free`, the mnemonic's length
+// goes there when it holds no "," (the word then ends where the mnemonic
+// does for skip() too), and 0 when it holds one.
+const std::uint16_t* find(const char* inst, int* comma_free = nullptr);
 
 // The format flags, bits of d = DATA - 1 beside the relative flag 80H. They
 // belong to an entry whose DATA is 1 to 7FFFH; DATA 0 (16 bytes of kind-3

@@ -61,6 +61,23 @@ constexpr ClassTable classes = make_classes();
 
 inline bool has(int c, std::uint8_t k) { return (classes.c[c & 0xFF] & k) != 0; }
 
+// The name characters as getsym stores them, by byte value: the character,
+// upper-cased in `folded`; 0 for a byte that is no name character.
+struct NameChars {
+    char exact[256];
+    char folded[256];
+};
+constexpr NameChars make_name_chars() {
+    NameChars t{};
+    for (int u = 0; u < 256; ++u) {
+        if (!(classes.c[u] & CL_NAME)) continue;
+        t.exact[u] = static_cast<char>(u);
+        t.folded[u] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
+    }
+    return t;
+}
+constexpr NameChars name_chars = make_name_chars();
+
 char* skip_blanks(char* p) {
     while (has(*p, CL_BLANK))
         ++p;
@@ -140,16 +157,18 @@ Sym getsym(char* at, int ref) {
     int n = 0;
     char* p = at;
     const bool upper = !casesens;
+    const char* const stored = upper ? name_chars.folded : name_chars.exact;
     for (;;) {
-        int c = ch(p);
-        if (has(c, CL_NAME)) {
-            if (upper) c = ascii_upper(c);
+        // The name characters, one table load each.
+        while (const char k = stored[static_cast<unsigned char>(*p)]) {
             if (n < 32) {
-                stsym[n] = c;
-                stkey.text[n++] = (char)c;
+                stsym[n] = k;
+                stkey.text[n++] = k;
             }
             ++p;
-        } else if (has(c, CL_NAMEEND)) {
+        }
+        int c = ch(p);
+        if (has(c, CL_NAMEEND)) {
             p = skip_blanks(p);
             break;
         } else if (c == ':') {

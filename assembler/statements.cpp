@@ -335,19 +335,11 @@ const DirectiveRow* find_directive() {
     return found;
 }
 
-}  // namespace
-
-void dolabel(FirstField& f) {
-    if (!f.scanned) {
-        // A field that no ":" ends is no label. Its scan as a name is left to
-        // doasm, the one handler that reads it: most such statements are
-        // instructions, whose handler takes the word as it stands.
-        if (no_label_at(f.at)) return;
-        f.sym = getsym(f.at, 0);
-        f.scanned = true;
-    }
-    lp = f.sym.end;
-    if (!f.sym.label()) return;
+// dolabel() for a field scanned as a label: its record found or made and
+// its address checked (pass 2) or set (pass 1). Kept out of line, so that the
+// statements without a label, most of them, pass dolabel() without the cost
+// of the registers that this part needs.
+[[gnu::noinline]] void define_label(const FirstField& f) {
     if (f.sym.bad()) {
         laberr(stsym_name());
         return;
@@ -383,6 +375,21 @@ void dolabel(FirstField& f) {
         phserr();
         addsym_scanned();
     }
+}
+
+}  // namespace
+
+void dolabel(FirstField& f) {
+    if (!f.scanned) {
+        // A field that no ":" ends is no label. Its scan as a name is left to
+        // doasm, the one handler that reads it: most such statements are
+        // instructions, whose handler takes the word as it stands.
+        if (no_label_at(f.at)) return;
+        f.sym = getsym(f.at, 0);
+        f.scanned = true;
+    }
+    lp = f.sym.end;
+    if (f.sym.label()) define_label(f);
 }
 
 void doval(int set) {

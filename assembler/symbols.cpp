@@ -12,6 +12,8 @@
 // Full" for new records, "! Symbol Table Corrupted" for updates.
 #include "symbols.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,9 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
@@ -47,8 +51,107 @@ constexpr std::size_t FLUSH_AT = 64 * 1024;
 // Dirty records closer than this are written in one piece.
 constexpr std::int32_t JOIN_GAP = 32;
 
+// The bytes of the table, which grow by a record at a time to as much as
+// INT32_MAX bytes. A small table lies in a FlatBuffer. Once it outgrows
+// SMALL, it moves into address space reserved for the largest table and
+// offered huge pages: its pages are then taken 2 MiB at a time, rather than
+// with a page fault for every 4 KiB, and it is never moved again. (A huge
+// page costs more to clear than the few pages of a small program's table.)
+// Under a limit on the address space or on data, which the reservation would
+// count against in full, and where it is refused, it stays in the
+// FlatBuffer, so that such a limit is reached where it always was.
+class RecordImage {
+public:
+    RecordImage() = default;
+    RecordImage(const RecordImage&) = delete;
+    RecordImage& operator=(const RecordImage&) = delete;
+    RecordImage(RecordImage&& other) noexcept { take(other); }
+    RecordImage& operator=(RecordImage&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~RecordImage() { release(); }
+
+    std::uint8_t* data() { return base_ ? base_ : flat_.data(); }
+    const std::uint8_t* data() const { return base_ ? base_ : flat_.data(); }
+    std::size_t size() const { return base_ ? size_ : flat_.size(); }
+    // Grows or shrinks to `n` bytes (at most RESERVED); new ones are zeros.
+    void resize(std::size_t n) {
+        if (!base_ && !refused_ && n > SMALL) {
+            reserve();
+            if (base_) {
+                std::memcpy(base_, flat_.data(), flat_.size());
+                size_ = flat_.size();
+                flat_ = FlatBuffer<std::uint8_t>();
+            }
+        }
+        if (!base_) {
+            flat_.resize(n);
+            return;
+        }
+        if (n > RESERVED) throw std::bad_alloc();
+        // Fresh pages read as zeros; bytes given up are cleared for a later
+        // growth.
+        if (n < size_) std::memset(base_ + n, 0, size_ - n);
+        size_ = n;
+    }
+
+private:
+    static constexpr std::size_t HUGE_PAGE = 2u << 20;
+    static constexpr std::size_t SMALL = 256u << 10;
+    static constexpr std::size_t RESERVED = (std::size_t{INT32_MAX} + HUGE_PAGE) & ~(HUGE_PAGE - 1);
+
+    static bool unlimited(int resource) {
+        struct rlimit r;
+        return ::getrlimit(resource, &r) == 0 && r.rlim_cur == RLIM_INFINITY;
+    }
+    void reserve() {
+        refused_ = true;
+        if (!unlimited(RLIMIT_AS) || !unlimited(RLIMIT_DATA)) return;
+        const std::size_t len = RESERVED + HUGE_PAGE;
+        void* p =
+            ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return;
+        refused_ = false;
+        map_ = p;
+        map_len_ = len;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        base_ = reinterpret_cast<std::uint8_t*>((at + HUGE_PAGE - 1) & ~std::uintptr_t{HUGE_PAGE - 1});
+#ifdef MADV_HUGEPAGE
+        ::madvise(base_, RESERVED, MADV_HUGEPAGE);
+#endif
+    }
+    void release() {
+        if (map_) ::munmap(map_, map_len_);
+        map_ = nullptr;
+        base_ = nullptr;
+        size_ = 0;
+    }
+    void take(RecordImage& other) {
+        map_ = other.map_;
+        map_len_ = other.map_len_;
+        base_ = other.base_;
+        size_ = other.size_;
+        refused_ = other.refused_;
+        flat_ = std::move(other.flat_);
+        other.map_ = nullptr;
+        other.base_ = nullptr;
+        other.size_ = 0;
+    }
+
+    void* map_ = nullptr;  // the reservation, when there is one
+    std::size_t map_len_ = 0;
+    std::uint8_t* base_ = nullptr;  // its first huge page boundary
+    std::size_t size_ = 0;
+    bool refused_ = false;
+    FlatBuffer<std::uint8_t> flat_;
+};
+
 struct Table {
-    FlatBuffer<std::uint8_t> img;     // the file's bytes, record after record
+    RecordImage img;                  // the file's bytes, record after record
     int fd = -1;                      // the file, open from the first append
     std::size_t disk_len = 0;         // bytes of img appended to the file so far
     std::vector<std::int32_t> dirty;  // records below disk_len changed since written
@@ -134,7 +237,9 @@ bool write_at(const std::uint8_t* p, std::size_t len, std::size_t off) {
 const char* write_back() {
     if (t.failed || t.fd < 0) return nullptr;
     if (!t.dirty.empty()) {
-        std::sort(t.dirty.begin(), t.dirty.end());
+        // Pass 2 changes the labels' records mostly in the order of the
+        // table, so the list is often in order already.
+        if (!std::is_sorted(t.dirty.begin(), t.dirty.end())) std::sort(t.dirty.begin(), t.dirty.end());
         std::size_t i = 0;
         while (i < t.dirty.size()) {
             std::int32_t first = t.dirty[i], last = first;

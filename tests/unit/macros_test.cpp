@@ -160,6 +160,33 @@ TEST_F(MacroTest, ClassificationOfTheFirstAndSecondField) {
     EXPECT_EQ(classify(" M\n"), MAC_NONE);
 }
 
+// Names of one to four characters and fields that share their first
+// characters: a field is a call exactly when it is the whole name, in either
+// case, ended by a blank, ";" or the end of the line; ENDM and MACRO end the
+// same way.
+TEST_F(MacroTest, ClassificationOfShortNamesAndTheirNeighbours) {
+    define("A MACRO", {" ENDM\n"});
+    define("ab MACRO", {" ENDM\n"});
+    define("ABC MACRO", {" ENDM\n"});
+    define("ABCD MACRO", {" ENDM\n"});
+    define("E1 MACRO", {" ENDM\n"});
+    struct Case {
+        const char* line;
+        int mop;
+    };
+    const Case cases[] = {
+        {" A\n", MAC_CALL},        {" a;c\n", MAC_CALL},      {" AB\tX\n", MAC_CALL},
+        {" abc\r\n", MAC_CALL},    {" ABCD 1\n", MAC_CALL},   {" e1\n", MAC_CALL},
+        {" ABCDE\n", MAC_NONE},    {" AC\n", MAC_NONE},       {" A,\n", MAC_NONE},
+        {" A\x80\n", MAC_NONE},    {" E\n", MAC_NONE},        {" E2\n", MAC_NONE},
+        {" B\n", MAC_NONE},        {" ENDM;x\n", MAC_ENDM},   {" endm\r\n", MAC_ENDM},
+        {" END\n", MAC_NONE},      {" ENDM,\n", MAC_NONE},    {"x MACRO\t1\n", MAC_MACRO},
+        {" MACROS\n", MAC_NONE},   {" MAC\n", MAC_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classify(c.line), c.mop) << c.line;
+}
+
 TEST_F(MacroTest, MacroLineWithoutAPlainNameMakesNoEntry) {
     for (const char* head : {" MACRO\n", "L: MACRO\n", "A-B MACRO\n"}) {
         lerr = 0;
