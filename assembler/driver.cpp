@@ -574,11 +574,7 @@ void take_quiet_lines(bool after_quiet) {
     const char* next = srcfd->ahead(&ahead);
     if (ahead == 0 || (!after_quiet && *next != '\n' && *next != ';')) return;
     if (defmode || listing_on()) return;
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    const bool each = true;  // the line limit is checked at every line
-#else
     const bool each = progress_shown() || origin_tracked();
-#endif
     for (;;) {
         std::size_t avail;
         const char* const start = srcfd->ahead(&avail);
@@ -591,11 +587,11 @@ void take_quiet_lines(bool after_quiet) {
         lin += lines;
         passlin += lines;
         lerr = 0;
-        if (!each) return;
-        origin_line_read(start, static_cast<int>(len));
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         if (passlin > FUZZ_MAX_LINES) error("! Too many lines for a fuzz build");
 #endif
+        if (!each) return;
+        origin_line_read(start, static_cast<int>(len));
         progress_line();
     }
 }
