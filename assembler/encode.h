@@ -48,6 +48,9 @@ constexpr int VALUE_ABSOLUTE = 0;
 // (genrel); any other relocatable one as absolute bytes with relerr, since
 // the object file has no relocatable byte nor high-first word.
 void emit_item(std::int32_t value, int type, int size, ByteOrder order);
+// Pass 1: `n` data items of `size` bytes, counted as n calls of emit_item
+// would count them.
+void place_counted(std::int64_t n, int size);
 // True when items of `size` bytes may be gathered for emit_items: bytes
 // that no listing shows one by one (a listing writes the statement text
 // between the items, and a string's escapes rewrite that text as it goes).

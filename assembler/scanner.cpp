@@ -321,28 +321,145 @@ int token(int want) {
     return found(want, code);
 }
 
+namespace {
+
+enum class Radix { DEC, HEX, OCT, BIN, REAL };
+
+// The text of the numeric constant at `at` (a digit there): its digits up
+// to the suffix or the first character that ends them, the suffix (0 or 1
+// character) and the radix it gives. Reads the text only.
+struct NumberText {
+    int digits;
+    int suffix;
+    Radix base;
+};
+
+// The kinds of byte in the text of a numeric constant.
+enum : std::uint8_t {
+    NC_OTHER = 0,  // ends the digits
+    NC_HEX,        // a hexadecimal digit but B
+    NC_B,          // B or b: a digit, or the binary suffix
+    NC_DOT,        // "."
+    NC_H,          // the hexadecimal suffix
+    NC_OQ,         // the octal suffixes O and Q
+    NC_R,          // the suffix of a real number
+};
+struct NumberChars {
+    std::uint8_t k[256];
+};
+constexpr NumberChars make_number_chars() {
+    NumberChars t{};
+    for (int c = 0; c < 256; ++c) {
+        // Number suffixes are letters of either case, whatever casesens says.
+        int u = ascii_upper(c);
+        if (u == 'B')
+            t.k[c] = NC_B;
+        else if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'))
+            t.k[c] = NC_HEX;
+        else if (u == '.')
+            t.k[c] = NC_DOT;
+        else if (u == 'H')
+            t.k[c] = NC_H;
+        else if (u == 'O' || u == 'Q')
+            t.k[c] = NC_OQ;
+        else if (u == 'R')
+            t.k[c] = NC_R;
+    }
+    return t;
+}
+constexpr NumberChars number_chars = make_number_chars();
+
+inline std::uint8_t number_char(const char* p) { return number_chars.k[static_cast<unsigned char>(*p)]; }
+
+NumberText number_text(const char* at) {
+    for (int n = 0;; ++n) {
+        switch (number_char(at + n)) {
+        case NC_HEX:
+        case NC_DOT: continue;
+        case NC_H: return {n, 1, Radix::HEX};
+        case NC_OQ: return {n, 1, Radix::OCT};
+        case NC_R: return {n, 1, Radix::REAL};
+        case NC_B: {
+            // A B that a digit or another suffix follows is a digit.
+            std::uint8_t next = number_char(at + n + 1);
+            if (next == NC_HEX || next == NC_B || next == NC_H || next == NC_OQ) continue;
+            return {n, 1, Radix::BIN};
+        }
+        default: return {n, 0, Radix::DEC};
+        }
+    }
+}
+
+// A number token: its length (0: no number starts there), and for a
+// constant of digits its text.
+struct NumberToken {
+    int length;
+    bool quoted;  // a character constant: one character between two equal quotes
+    NumberText text;
+};
+
+NumberToken number_token(const char* at) {
+    if ((at[0] == '\'' || at[0] == '"') && at[1] != 0 && at[2] == at[0]) return {3, true, {}};
+    if (!has(*at, CL_DIGIT)) return {0, false, {}};
+    const NumberText t = number_text(at);
+    return {t.digits + t.suffix, false, t};
+}
+
+// The value of the number token `t` at `at` into `number`, with numerr when
+// the digits are not all of its radix or the value overflows.
+void number_value(const char* at, const NumberToken& t) {
+    if (t.quoted) {
+        number = static_cast<unsigned char>(at[1]);
+        return;
+    }
+    int used;
+    switch (t.text.base) {
+    case Radix::HEX: used = xtoi(at, &number); break;
+    case Radix::OCT: used = otoi(at, &number); break;
+    case Radix::BIN: used = btoi(at, &number); break;
+    case Radix::REAL: used = ftoi(at, &number); break;
+    default: used = utoi(at, &number); break;
+    }
+    if (t.text.base != Radix::REAL && used != t.text.digits) numerr();
+}
+
+// `p` on the end of an operand: behind a comma, or on the end of the
+// statement after blanks; nullptr when something else follows.
+char* operand_end(char* p) {
+    p = skip_blanks(p);
+    if (*p == ',') return p + 1;
+    return atend(*p) ? p : nullptr;
+}
+
+}  // namespace
+
 bool plain_number(std::int32_t* value) {
-    char* p = skip_blanks(ep);
-    char* const digits = p;
+    char* const at = skip_blanks(ep);
+    char* end = nullptr;
+    // The most common operand, a decimal number of at most nine digits (the
+    // value fits without a wrap) that no suffix or other name character
+    // follows, is converted as it is read.
     std::uint32_t v = 0;
+    char* p = at;
     while (has(*p, CL_DIGIT)) {
         v = v * 10u + static_cast<std::uint32_t>(*p - '0');
         ++p;
     }
-    // At most nine digits, which no suffix or other name character follows:
-    // the value fits without a wrap, and getnum would read the same number.
-    const long n = p - digits;
-    if (n == 0 || n > 9 || !has(*p, CL_NAMEEND | CL_BLANK)) return false;
-    p = skip_blanks(p);
-    if (*p == ',')
-        ++p;
-    else if (!atend(*p))
-        return false;
+    const long n = p - at;
+    if (n > 0 && n <= 9 && has(*p, CL_NAMEEND | CL_BLANK) && (end = operand_end(p)) != nullptr) {
+        number = static_cast<std::int32_t>(v);
+    } else {
+        // Any other constant (a radix suffix, more digits, a character
+        // constant), read as getnum reads it, with its error, once the text
+        // after it is known to end the operand.
+        const NumberToken t = number_token(at);
+        if (t.length == 0 || (end = operand_end(at + t.length)) == nullptr) return false;
+        number_value(at, t);
+    }
     // What the evaluator leaves: the scan behind the operand's end, that end
     // pending, the number's value, and the empty name and no "#" of its scan.
-    ep = p;
+    ep = end;
     ct = T_END;
-    number = static_cast<std::int32_t>(v);
     clear_name();
     gotxr = false;
     *value = number;
@@ -350,55 +467,9 @@ bool plain_number(std::int32_t* value) {
 }
 
 int getnum(char* at) {
-    // A character constant: one character between two equal quotes.
-    if ((at[0] == '\'' || at[0] == '"') && at[1] != 0 && at[2] == at[0]) {
-        number = (unsigned char)at[1];
-        return 3;
-    }
-    if (!is_digit(ch(at))) return 0;
-
-    enum { DEC, HEX, OCT, BIN, REAL } base = DEC;
-    int suffix = 0;
-    int n = 0;
-    for (;; ++n) {
-        // Number suffixes are letters of either case, whatever casesens says.
-        int c = ascii_upper(ch(at + n));
-        if (c == 'H') {
-            base = HEX;
-            suffix = 1;
-            break;
-        }
-        if (c == 'O' || c == 'Q') {
-            base = OCT;
-            suffix = 1;
-            break;
-        }
-        if (c == 'R') {
-            base = REAL;
-            suffix = 1;
-            break;
-        }
-        if (c == 'B') {
-            int d = ascii_upper(ch(at + n + 1));
-            if (is_hexdigit(d) || d == 'H' || d == 'Q' || d == 'O') continue;
-            base = BIN;
-            suffix = 1;
-            break;
-        }
-        if (is_hexdigit(c) || c == '.') continue;
-        break;
-    }
-
-    int used;
-    switch (base) {
-    case HEX: used = xtoi(at, &number); break;
-    case OCT: used = otoi(at, &number); break;
-    case BIN: used = btoi(at, &number); break;
-    case REAL: used = ftoi(at, &number); break;
-    default: used = utoi(at, &number); break;
-    }
-    if (base != REAL && used != n) numerr();
-    return n + suffix;
+    const NumberToken t = number_token(at);
+    if (t.length > 0) number_value(at, t);
+    return t.length;
 }
 
 void stsym_text(char* out) {
