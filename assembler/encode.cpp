@@ -166,7 +166,7 @@ void emit_items(const signed char* values, int n, int size, ByteOrder order) {
     putbytes(reinterpret_cast<const std::uint8_t*>(values), static_cast<std::size_t>(n));
 }
 
-void emit_item(std::int32_t value, int type, int size, ByteOrder order) {
+void emit_other_item(std::int32_t value, int type, int size, ByteOrder order) {
     if (!room_for(size)) return;
     if (pass != 2) {
         loc = add32(loc, size);

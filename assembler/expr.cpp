@@ -102,12 +102,18 @@ int operators(int min, std::int32_t* v, std::int16_t* t) {
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
+    // The most common operand, a plain number, is read without the levels.
+    *value = 0;
+    *type = 0;
+    if (plain_number(value)) return 1;
+    return expr_levels(value, type);
+}
+
+int expr_levels(std::int32_t* value, std::int16_t* type) {
     token_clear();
     depth = 0;
     *value = 0;
     *type = 0;
-    // The most common operand, a plain number, is read without the levels.
-    if (plain_number(value)) return 1;
     if (token(T_END)) return 1;  // empty operand: 0, absolute, no error
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();

@@ -202,10 +202,11 @@ void putabs(std::uint32_t value, int n) {
     // Four bytes are stored whatever `n` is (those past it are not in use),
     // so that the stores need no loop. The buffer is written out when a
     // byte finds it full, as queue() does.
-    for (int i = 0; i < 4; ++i) {
-        buf[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        gate[at + i] = 0;
-    }
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
+    std::memcpy(buf + at, bytes, 4);
+    std::memset(gate + at, 0, 4);
     held.nbuf = at + static_cast<std::size_t>(n);
 }
 

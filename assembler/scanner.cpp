@@ -390,6 +390,62 @@ NumberText number_text(const char* at) {
     }
 }
 
+// The values of the hexadecimal digits in either case; 0xFF for any other
+// byte.
+struct HexValues {
+    std::uint8_t v[256];
+};
+constexpr HexValues make_hex_values() {
+    HexValues t{};
+    for (int c = 0; c < 256; ++c)
+        t.v[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                 : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                 : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                        : 0xFF;
+    return t;
+}
+constexpr HexValues hex_values = make_hex_values();
+
+// The common constants read in one go, as number_text() and the converters
+// read them: at most nine decimal digits without a suffix (no overflow), or
+// hexadecimal digits with the suffix H, of which at most eight follow the
+// leading zeros. Their length, and the value in `*value`; 0 for any other
+// text (another radix, a ".", more digits, a digit of the wrong radix),
+// which is read the general way.
+int quick_constant(const char* at, std::uint32_t* value) {
+    std::uint32_t v = 0;
+    int n = 0;
+    for (unsigned d; (d = static_cast<unsigned>(at[n] - '0')) <= 9; ++n)
+        v = v * 10u + d;
+    if (n == 0) return 0;  // no constant starts without a digit
+    std::uint8_t kind = number_char(at + n);
+    if (kind == NC_OTHER) {
+        if (n > 9) return 0;
+        *value = v;
+        return n;
+    }
+    // Hexadecimal digits up to an H.
+    for (;; kind = number_char(at + ++n)) {
+        if (kind == NC_B) {
+            // A B that no digit or other suffix follows is the binary suffix.
+            const std::uint8_t next = number_char(at + n + 1);
+            if (next != NC_HEX && next != NC_B && next != NC_H && next != NC_OQ) return 0;
+        } else if (kind != NC_HEX) {
+            break;
+        }
+    }
+    if (kind != NC_H) return 0;
+    int i = 0;
+    while (at[i] == '0')
+        ++i;
+    if (n - i > 8) return 0;
+    v = 0;
+    for (; i < n; ++i)
+        v = v * 16u + hex_values.v[static_cast<unsigned char>(at[i])];
+    *value = v;
+    return n + 1;
+}
+
 // A number token: its length (0: no number starts there), and for a
 // constant of digits its text.
 struct NumberToken {
@@ -433,40 +489,49 @@ char* operand_end(char* p) {
 
 }  // namespace
 
-bool plain_number(std::int32_t* value) {
-    char* const at = skip_blanks(ep);
-    char* end = nullptr;
-    // The most common operand, a decimal number of at most nine digits (the
-    // value fits without a wrap) that no suffix or other name character
-    // follows, is converted as it is read.
-    std::uint32_t v = 0;
-    char* p = at;
-    while (has(*p, CL_DIGIT)) {
-        v = v * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
-    }
-    const long n = p - at;
-    if (n > 0 && n <= 9 && has(*p, CL_NAMEEND | CL_BLANK) && (end = operand_end(p)) != nullptr) {
-        number = static_cast<std::int32_t>(v);
-    } else {
-        // Any other constant (a radix suffix, more digits, a character
-        // constant), read as getnum reads it, with its error, once the text
-        // after it is known to end the operand.
-        const NumberToken t = number_token(at);
-        if (t.length == 0 || (end = operand_end(at + t.length)) == nullptr) return false;
-        number_value(at, t);
-    }
+bool constant_operand(char* at, char** end, std::uint32_t* value) {
+    const int len = quick_constant(at, value);
+    if (len == 0) return false;
+    *end = operand_end(at + len);
+    return *end != nullptr;
+}
+
+void number_read(char* end, std::int32_t value) {
     // What the evaluator leaves: the scan behind the operand's end, that end
     // pending, the number's value, and the empty name and no "#" of its scan.
     ep = end;
     ct = T_END;
+    number = value;
     clear_name();
     gotxr = false;
+}
+
+bool plain_number(std::int32_t* value) {
+    char* const at = skip_blanks(ep);
+    char* end;
+    std::uint32_t v;
+    if (const int len = quick_constant(at, &v)) {
+        if ((end = operand_end(at + len)) == nullptr) return false;
+    } else {
+        // Any other constant (another radix, a character constant, an
+        // error), read as getnum reads it, with its error, once the text
+        // after it is known to end the operand.
+        const NumberToken t = number_token(at);
+        if (t.length == 0 || (end = operand_end(at + t.length)) == nullptr) return false;
+        number_value(at, t);
+        v = static_cast<std::uint32_t>(number);
+    }
+    number_read(end, static_cast<std::int32_t>(v));
     *value = number;
     return true;
 }
 
 int getnum(char* at) {
+    std::uint32_t v;
+    if (const int len = quick_constant(at, &v)) {
+        number = static_cast<std::int32_t>(v);
+        return len;
+    }
     const NumberToken t = number_token(at);
     if (t.length > 0) number_value(at, t);
     return t.length;

@@ -160,8 +160,15 @@ void expression_item(int size, ByteOrder order) {
     char* start = lp;
     ep = lp;
     std::int32_t field;
+    // The common item, one constant, read as expr() reads it; it ends at its
+    // comma or at the end of the statement.
+    if (plain_number(&field)) {
+        lp = ep;
+        emit_item(field, VALUE_ABSOLUTE, size, order);
+        return;
+    }
     std::int16_t type;
-    expr(&field, &type);
+    expr_levels(&field, &type);
     lp = ep;
     // An item that the evaluator could not read to its comma or to the end of
     // the statement is stepped over as pass 1 steps over it, so that both
@@ -319,23 +326,47 @@ inline std::uint64_t key_byte(char c) {
     return static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(c)));
 }
 
-// The directive whose keyword is the word at `p`, or nullptr; when there is
-// one, `*after` gets the end of the word. A keyword matches the word's
-// characters up to a blank, ";", the line end or the end of the text, in
-// either case.
-const DirectiveRow* keyword_at(const char* p, const char** after) {
-    // Most operand fields (numbers, names, strings) start with a character
-    // that starts no keyword and are no key.
-    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
-        return nullptr;
-    // The key of key_of(), made as the word is read; a word of two
-    // characters (the data directives) at once.
+// The keywords of two characters (the data directives, DS), which most
+// directive statements use, in a table of their own indexed by a hash of the
+// two bytes: at most one keyword a slot, so a lookup is one probe.
+constexpr int SHORT_SLOT_BITS = 6;
+constexpr unsigned short_slot(unsigned key) { return (key * 0x9E3779B1u) >> (32 - SHORT_SLOT_BITS); }
+inline unsigned short_key(char c0, char c1) {
+    return static_cast<unsigned>(key_byte(c0) | key_byte(c1) << 8);
+}
+
+struct ShortKeywords {
+    std::uint16_t key[1 << SHORT_SLOT_BITS];
+    std::int8_t row[1 << SHORT_SLOT_BITS];
+    bool distinct;  // no two keywords share a slot
+};
+constexpr ShortKeywords make_short_keywords() {
+    ShortKeywords t{};
+    t.distinct = true;
+    for (int h = 0; h < (1 << SHORT_SLOT_BITS); ++h)
+        t.row[h] = -1;
+    for (std::size_t i = 0; i < DIRECTIVE_COUNT; ++i) {
+        const char* k = DIRECTIVES[i].keyword;
+        if (keyword_length(k) != 2) continue;
+        const unsigned key = static_cast<unsigned char>(k[0]) | static_cast<unsigned char>(k[1]) << 8;
+        const unsigned h = short_slot(key);
+        if (t.row[h] >= 0) t.distinct = false;
+        t.key[h] = static_cast<std::uint16_t>(key);
+        t.row[h] = static_cast<std::int8_t>(i);
+    }
+    return t;
+}
+constexpr ShortKeywords SHORT_KEYWORDS = make_short_keywords();
+static_assert(SHORT_KEYWORDS.distinct, "the keywords of two characters lie in distinct slots");
+
+// A keyword ends at a blank, ";", the line end or the end of the text.
+inline bool keyword_end(char c) { return c == '\0' || c == ';' || is_blank(c); }
+
+// keyword_at() for a word of three characters or more.
+const DirectiveRow* long_keyword_at(const char* p, const char** after) {
+    // The key of key_of(), made as the word is read.
     KeywordKey k;
     int n = 0;
-    if (keyword_char(p[1]) && !keyword_char(p[2])) {
-        k.lo = key_byte(p[0]) | key_byte(p[1]) << 8;
-        n = 2;
-    }
     while (n < KEYWORD_MAX && keyword_char(p[n])) {
         const std::uint64_t c = key_byte(p[n]);
         if (n < 8)
@@ -344,8 +375,7 @@ const DirectiveRow* keyword_at(const char* p, const char** after) {
             k.hi |= c << (8 * (n - 8));
         ++n;
     }
-    const char end = p[n];
-    if (end == '\0' || end == ';' || is_blank(end)) {
+    if (keyword_end(p[n])) {
         k.hi |= std::uint64_t(n) << 56;
         for (unsigned h = keyword_slot(k); KEYWORDS.row[h] >= 0; h = (h + 1) & (KEYWORD_SLOTS - 1))
             if (KEYWORDS.key[h].lo == k.lo && KEYWORDS.key[h].hi == k.hi) {
@@ -354,6 +384,24 @@ const DirectiveRow* keyword_at(const char* p, const char** after) {
             }
     }
     return nullptr;
+}
+
+// The directive whose keyword is the word at `p`, or nullptr; when there is
+// one, `*after` gets the end of the word. A keyword matches the word's
+// characters up to a blank, ";", the line end or the end of the text, in
+// either case.
+inline const DirectiveRow* keyword_at(const char* p, const char** after) {
+    // Most operand fields (numbers, names, strings) start with a character
+    // that starts no keyword and are no key.
+    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
+        return nullptr;
+    if (!keyword_char(p[1]) || keyword_char(p[2])) return long_keyword_at(p, after);
+    if (!keyword_end(p[2])) return nullptr;
+    const unsigned key = short_key(p[0], p[1]);
+    const unsigned h = short_slot(key);
+    if (SHORT_KEYWORDS.row[h] < 0 || SHORT_KEYWORDS.key[h] != key) return nullptr;
+    *after = p + 2;
+    return &DIRECTIVES[SHORT_KEYWORDS.row[h]];
 }
 
 // `p` past the word there (its characters 21H to 7EH) and the blanks after it.
@@ -538,15 +586,31 @@ void dodat(int size, ByteOrder order) {
         place_counted(count_items(), size);
         return;
     }
+    // A common constant is read without the evaluator; the state in which
+    // the evaluator would leave the scanner after it is owed until the next
+    // expression is read or the statement ends, and left once.
+    char* owed = nullptr;  // the end of the last constant item, if owed
+    std::uint32_t owed_value = 0;
     while (!atend(*lp)) {
         char c = *lp;
-        if (is_blank(c) || c == ',')
+        char* end;
+        std::uint32_t v;
+        if (is_blank(c) || c == ',') {
             ++lp;
-        else if (c == '"' || c == '\'')
+        } else if (c == '"' || c == '\'') {
             string_item(size, order);
-        else
+        } else if (constant_operand(lp, &end, &v)) {
+            lp = end;
+            emit_item(static_cast<std::int32_t>(v), VALUE_ABSOLUTE, size, order);
+            owed = end;
+            owed_value = v;
+        } else {
+            if (owed) number_read(owed, static_cast<std::int32_t>(owed_value));
+            owed = nullptr;
             expression_item(size, order);
+        }
     }
+    if (owed) number_read(owed, static_cast<std::int32_t>(owed_value));
 }
 
 void dods() {

@@ -315,6 +315,7 @@ TEST_F(ExprTest, AConstantAloneIsAWholeOperand) {
         {"12A,4", 12, BADNUM, 4, 4},
         {"4294967296", 0, 0, 10, 0},  // ten digits wrap silently
         {"21474836480", INT32_MIN, BADNUM, 11, 0},
+        {"FFH,5", 0, UNDEF, 4, 5},  // no digit first: a name
         {"1BH+1,2", 28, 0, 6, 2},  // not alone: the operators read it
         {"10H 1", 16, BADEXP, 5, 0},  // nor here: the second is read, and fails it
     };
