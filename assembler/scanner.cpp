@@ -414,36 +414,36 @@ constexpr HexValues hex_values = make_hex_values();
 // which is read the general way.
 int quick_constant(const char* at, std::uint32_t* value) {
     std::uint32_t v = 0;
-    int n = 0;
-    for (unsigned d; (d = static_cast<unsigned>(at[n] - '0')) <= 9; ++n)
+    const char* p = at;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
         v = v * 10u + d;
-    if (n == 0) return 0;  // no constant starts without a digit
-    std::uint8_t kind = number_char(at + n);
+    if (p == at) return 0;  // no constant starts without a digit
+    std::uint8_t kind = number_char(p);
     if (kind == NC_OTHER) {
-        if (n > 9) return 0;
+        if (p - at > 9) return 0;
         *value = v;
-        return n;
+        return static_cast<int>(p - at);
     }
     // Hexadecimal digits up to an H.
-    for (;; kind = number_char(at + ++n)) {
+    for (;; kind = number_char(++p)) {
         if (kind == NC_B) {
             // A B that no digit or other suffix follows is the binary suffix.
-            const std::uint8_t next = number_char(at + n + 1);
+            const std::uint8_t next = number_char(p + 1);
             if (next != NC_HEX && next != NC_B && next != NC_H && next != NC_OQ) return 0;
         } else if (kind != NC_HEX) {
             break;
         }
     }
     if (kind != NC_H) return 0;
-    int i = 0;
-    while (at[i] == '0')
-        ++i;
-    if (n - i > 8) return 0;
+    const char* q = at;
+    while (*q == '0')
+        ++q;
+    if (p - q > 8) return 0;
     v = 0;
-    for (; i < n; ++i)
-        v = v * 16u + hex_values.v[static_cast<unsigned char>(at[i])];
+    for (; q < p; ++q)
+        v = v * 16u + hex_values.v[static_cast<unsigned char>(*q)];
     *value = v;
-    return n + 1;
+    return static_cast<int>(p - at) + 1;
 }
 
 // A number token: its length (0: no number starts there), and for a
