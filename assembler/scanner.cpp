@@ -508,6 +508,8 @@ void number_read(char* end, std::int32_t value) {
 
 bool plain_number(std::int32_t* value) {
     char* const at = skip_blanks(ep);
+    // Most other operands start with a name.
+    if (!has(*at, CL_DIGIT) && *at != '\'' && *at != '"') return false;
     char* end;
     std::uint32_t v;
     if (const int len = quick_constant(at, &v)) {
