@@ -144,7 +144,7 @@ void place_counted(std::int64_t n, int size) {
     }
     // One by one: the room check reports each item that does not fit.
     for (std::int64_t i = 0; i < n; ++i)
-        emit_item(0, VALUE_ABSOLUTE, size, ByteOrder::LOW_FIRST);
+        emit_other_item(0, VALUE_ABSOLUTE, size, ByteOrder::LOW_FIRST);
 }
 
 bool items_gathered(int size) { return size == 1 && !(list && pass == 2); }
@@ -154,7 +154,7 @@ void emit_items(const signed char* values, int n, int size, ByteOrder order) {
     // item that does not.
     if (static_cast<std::int64_t>(loc) + n > LOC_MAX) {
         for (int i = 0; i < n; ++i)
-            emit_item(values[i], VALUE_ABSOLUTE, size, order);
+            emit_other_item(values[i], VALUE_ABSOLUTE, size, order);
         return;
     }
     loc = add32(loc, n);

@@ -52,7 +52,8 @@ constexpr int VALUE_ABSOLUTE = 0;
 // (genrel); any other relocatable one as absolute bytes with relerr, since
 // the object file has no relocatable byte nor high-first word.
 inline void emit_item(std::int32_t value, int type, int size, ByteOrder order);
-// emit_item() for any item but the common one that it places itself.
+// emit_item() without its inline common case, which it places as well:
+// any item.
 void emit_other_item(std::int32_t value, int type, int size, ByteOrder order);
 // Pass 1: `n` data items of `size` bytes, counted as n calls of emit_item
 // would count them.

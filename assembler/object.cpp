@@ -168,18 +168,11 @@ void putzeros(std::uint32_t n) {
     }
 }
 
-void putbytes(const std::uint8_t* bytes, std::size_t n) {
-    constexpr std::size_t SHORT = 16;
-    if (n <= SHORT && held.nbuf + SHORT <= BUF_SIZE) {
-        // A short run (a string's characters): its gates are cleared
-        // sixteen at a time, those past the run not being in use.
-        std::uint8_t* const to = buf + held.nbuf;
-        std::memset(gate + held.nbuf, 0, SHORT);
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = bytes[i];
-        held.nbuf += n;
-        return;
-    }
+namespace {
+
+// putbytes() in pieces up to where the buffer fills; kept out of putbytes(),
+// so that its common case needs no registers saved.
+[[gnu::noinline]] void putbytes_pieces(const std::uint8_t* bytes, std::size_t n) {
     while (n > 0) {
         if (held.nbuf == BUF_SIZE) write_out();
         std::size_t k = BUF_SIZE - held.nbuf;
@@ -192,11 +185,38 @@ void putbytes(const std::uint8_t* bytes, std::size_t n) {
     }
 }
 
+}  // namespace
+
+void putbytes(const std::uint8_t* bytes, std::size_t n) {
+    constexpr std::size_t SHORT = 16;
+    if (n > SHORT || held.nbuf + SHORT > BUF_SIZE) {
+        putbytes_pieces(bytes, n);
+        return;
+    }
+    // A short run (a string's characters): its gates are cleared sixteen at
+    // a time, those past the run not being in use.
+    std::uint8_t* const to = buf + held.nbuf;
+    std::memset(gate + held.nbuf, 0, SHORT);
+    for (std::size_t i = 0; i < n; ++i)
+        to[i] = bytes[i];
+    held.nbuf += n;
+}
+
+namespace {
+
+// putabs() byte by byte, where the buffer may fill on the way; kept out of
+// putabs(), so that its common case needs no registers saved.
+[[gnu::noinline]] void putabs_bytes(std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i, value >>= 8)
+        queue(static_cast<int>(value & 0xFF), 0);
+}
+
+}  // namespace
+
 void putabs(std::uint32_t value, int n) {
     std::size_t at = held.nbuf;
     if (static_cast<unsigned>(n) > 4 || at + 4 > BUF_SIZE) {
-        for (int i = 0; i < n; ++i, value >>= 8)
-            queue(static_cast<int>(value & 0xFF), 0);
+        putabs_bytes(value, n);
         return;
     }
     // Four bytes are stored whatever `n` is (those past it are not in use),

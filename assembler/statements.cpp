@@ -146,8 +146,15 @@ constexpr ItemStops ITEM_STOPS = make_item_stops();
 // here either: pass 1 then sees the same items as pass 2.
 char* skip_item(char* p) {
     for (;;) {
-        while (!ITEM_STOPS.stop[static_cast<unsigned char>(*p)])
-            ++p;
+        // Two bytes a step: the second is there when the first is no stop
+        // (which the end of the text is).
+        while (!ITEM_STOPS.stop[static_cast<unsigned char>(p[0])]) {
+            if (ITEM_STOPS.stop[static_cast<unsigned char>(p[1])]) {
+                ++p;
+                break;
+            }
+            p += 2;
+        }
         const char c = *p;
         if (c != '\'' && c != '"') break;
         p += p[1] != '\0' && p[2] == c ? 3 : 1;
