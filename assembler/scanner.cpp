@@ -406,25 +406,11 @@ constexpr HexValues make_hex_values() {
 }
 constexpr HexValues hex_values = make_hex_values();
 
-// The common constants read in one go, as number_text() and the converters
-// read them: at most nine decimal digits without a suffix (no overflow), or
-// hexadecimal digits with the suffix H, of which at most eight follow the
-// leading zeros. Their length, and the value in `*value`; 0 for any other
-// text (another radix, a ".", more digits, a digit of the wrong radix),
-// which is read the general way.
-int quick_constant(const char* at, std::uint32_t* value) {
-    std::uint32_t v = 0;
-    const char* p = at;
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-        v = v * 10u + d;
-    if (p == at) return 0;  // no constant starts without a digit
-    std::uint8_t kind = number_char(p);
-    if (kind == NC_OTHER) {
-        if (p - at > 9) return 0;
-        *value = v;
-        return static_cast<int>(p - at);
-    }
-    // Hexadecimal digits up to an H.
+// quick_constant() for the text at `at` whose first byte after its
+// decimal digits, at `p`, is of the kind `kind` (not NC_OTHER): hexadecimal
+// digits up to an H. Kept out of quick_constant(), whose decimal case is
+// then small enough to be inline.
+[[gnu::noinline]] int hex_constant(const char* at, const char* p, std::uint8_t kind, std::uint32_t* value) {
     for (;; kind = number_char(++p)) {
         if (kind == NC_B) {
             // A B that no digit or other suffix follows is the binary suffix.
@@ -439,11 +425,30 @@ int quick_constant(const char* at, std::uint32_t* value) {
     while (*q == '0')
         ++q;
     if (p - q > 8) return 0;
-    v = 0;
+    std::uint32_t v = 0;
     for (; q < p; ++q)
         v = v * 16u + hex_values.v[static_cast<unsigned char>(*q)];
     *value = v;
     return static_cast<int>(p - at) + 1;
+}
+
+// The common constants read in one go, as number_text() and the converters
+// read them: at most nine decimal digits without a suffix (no overflow), or
+// hexadecimal digits with the suffix H, of which at most eight follow the
+// leading zeros. Their length, and the value in `*value`; 0 for any other
+// text (another radix, a ".", more digits, a digit of the wrong radix),
+// which is read the general way.
+inline int quick_constant(const char* at, std::uint32_t* value) {
+    std::uint32_t v = 0;
+    const char* p = at;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        v = v * 10u + d;
+    if (p == at) return 0;  // no constant starts without a digit
+    const std::uint8_t kind = number_char(p);
+    if (kind != NC_OTHER) return hex_constant(at, p, kind, value);
+    if (p - at > 9) return 0;
+    *value = v;
+    return static_cast<int>(p - at);
 }
 
 // A number token: its length (0: no number starts there), and for a
