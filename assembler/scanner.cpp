@@ -301,6 +301,14 @@ int token(int want) {
     if (code == 0) {
         // A name, a number, the end of the statement, or no token at all.
         --ep;
+        if (has(*ep, CL_DIGIT)) {
+            // A number: the name scan there would find none, and clear it.
+            clear_name();
+            gotxr = false;
+            code = T_NUM;
+            ep += getnum(ep);
+            return found(want, code);
+        }
         const Sym name = getsym(ep, 1);
         ep = name.end;
         gotxr = name.xref();
