@@ -270,6 +270,19 @@ TEST_F(ExprTest, SyntaxErrors) {
     run(cases);
 }
 
+// Where the text holds no token, each question of the levels reads it again:
+// a ":" that no name precedes is stepped over by one question. After "1"
+// the three questions of level 8 step over three, and the one for "+" finds
+// it; with four, "+" is asked for before it is reached, and is found by the
+// question for "-": it stays pending, and ends the expression too early.
+TEST_F(ExprTest, EachQuestionReadsTheTextAgain) {
+    const Case cases[] = {
+        {"1 : : : + 2", 3, 0, 0, 1},
+        {"1 : : : : + 2", 1, 0, BADEXP, 1},
+    };
+    run(cases);
+}
+
 TEST_F(ExprTest, OperandsEndAtCommas) {
     EXPECT_EQ(eval("1,2"), 1);
     EXPECT_EQ(value, 1);
