@@ -414,16 +414,53 @@ constexpr HexValues make_hex_values() {
 }
 constexpr HexValues hex_values = make_hex_values();
 
+// A B that no digit or other suffix follows is the binary suffix.
+inline bool is_binary_suffix(const char* b) {
+    const std::uint8_t next = number_char(b + 1);
+    return next != NC_HEX && next != NC_B && next != NC_H && next != NC_OQ;
+}
+
+// The decimal digits at `at` up to the octal suffix at `p`, read as otoi()
+// reads them (16 bits, sign-extended): their length with the suffix, or 0
+// when a digit is no octal one or the value overflows (the converter then
+// finds the error).
+int octal_constant(const char* at, const char* p, std::uint32_t* value) {
+    std::uint16_t v = 0;
+    for (const char* q = at; q < p; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 7) return 0;
+        const std::uint16_t nv = static_cast<std::uint16_t>(v * 8u + d);
+        if ((v & 0x8000u) && !(nv & 0x8000u)) return 0;
+        v = nv;
+    }
+    *value = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(v)));
+    return static_cast<int>(p - at) + 1;
+}
+
+// The decimal digits at `at` up to the binary suffix at `p`, read as btoi()
+// reads them: their length with the suffix, or 0 when a digit is neither 0
+// nor 1 (the converter then finds the error).
+int binary_constant(const char* at, const char* p, std::uint32_t* value) {
+    std::uint32_t v = 0;
+    for (const char* q = at; q < p; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 1) return 0;
+        v = v * 2u + d;
+    }
+    *value = v;
+    return static_cast<int>(p - at) + 1;
+}
+
 // quick_constant() for the text at `at` whose first byte after its
-// decimal digits, at `p`, is of the kind `kind` (not NC_OTHER): hexadecimal
-// digits up to an H. Kept out of quick_constant(), whose decimal case is
-// then small enough to be inline.
+// decimal digits, at `p`, is of the kind `kind` (not NC_OTHER): the octal
+// or binary suffix, or hexadecimal digits up to an H. Kept out of
+// quick_constant(), whose decimal case is then small enough to be inline.
 [[gnu::noinline]] int hex_constant(const char* at, const char* p, std::uint8_t kind, std::uint32_t* value) {
+    if (kind == NC_OQ) return octal_constant(at, p, value);
+    if (kind == NC_B && is_binary_suffix(p)) return binary_constant(at, p, value);
     for (;; kind = number_char(++p)) {
         if (kind == NC_B) {
-            // A B that no digit or other suffix follows is the binary suffix.
-            const std::uint8_t next = number_char(p + 1);
-            if (next != NC_HEX && next != NC_B && next != NC_H && next != NC_OQ) return 0;
+            if (is_binary_suffix(p)) return 0;  // after hexadecimal digits
         } else if (kind != NC_HEX) {
             break;
         }
@@ -441,11 +478,12 @@ constexpr HexValues hex_values = make_hex_values();
 }
 
 // The common constants read in one go, as number_text() and the converters
-// read them: at most nine decimal digits without a suffix (no overflow), or
+// read them: at most nine decimal digits without a suffix (no overflow),
 // hexadecimal digits with the suffix H, of which at most eight follow the
-// leading zeros. Their length, and the value in `*value`; 0 for any other
-// text (another radix, a ".", more digits, a digit of the wrong radix),
-// which is read the general way.
+// leading zeros, or octal or binary digits with their suffix. Their length,
+// and the value in `*value`; 0 for any other text (a real number, a ".",
+// more digits, a digit of the wrong radix, an overflow), which is read the
+// general way.
 inline int quick_constant(const char* at, std::uint32_t* value) {
     std::uint32_t v = 0;
     const char* p = at;

@@ -326,6 +326,8 @@ TEST_F(ExprTest, AConstantAloneIsAWholeOperand) {
         {"0FFFFFFFFH ;x", -1, 0, 11, 0},
         {"1.5R,3", 0x3FC00000, 0, 5, 3},
         {"12A,4", 12, BADNUM, 4, 4},
+        {"19Q,2", 1, BADNUM, 4, 2},  // an octal constant with a 9
+        {"1000000Q", -32768, BADNUM, 8, 0},  // octal overflows 16 bits
         {"4294967296", 0, 0, 10, 0},  // ten digits wrap silently
         {"21474836480", INT32_MIN, BADNUM, 11, 0},
         {"FFH,5", 0, UNDEF, 4, 5},  // no digit first: a name
