@@ -458,21 +458,19 @@ int binary_constant(const char* at, const char* p, std::uint32_t* value) {
 [[gnu::noinline]] int hex_constant(const char* at, const char* p, std::uint8_t kind, std::uint32_t* value) {
     if (kind == NC_OQ) return octal_constant(at, p, value);
     if (kind == NC_B && is_binary_suffix(p)) return binary_constant(at, p, value);
-    for (;; kind = number_char(++p)) {
-        if (kind == NC_B) {
-            if (is_binary_suffix(p)) return 0;  // after hexadecimal digits
-        } else if (kind != NC_HEX) {
-            break;
-        }
-    }
-    if (kind != NC_H) return 0;
+    // The value of the digits after the leading zeros, the decimal ones
+    // first; more than eight are left to the converter.
     const char* q = at;
     while (*q == '0')
         ++q;
-    if (p - q > 8) return 0;
     std::uint32_t v = 0;
-    for (; q < p; ++q)
-        v = v * 16u + hex_values.v[static_cast<unsigned char>(*q)];
+    for (const char* d = q; d < p; ++d)
+        v = v * 16u + static_cast<std::uint32_t>(*d - '0');
+    for (std::uint8_t d; (d = hex_values.v[static_cast<unsigned char>(*p)]) < 16; ++p) {
+        if (d == 11 && (*p == 'B' || *p == 'b') && is_binary_suffix(p)) return 0;  // after hexadecimal digits
+        v = v * 16u + d;
+    }
+    if (number_char(p) != NC_H || p - q > 8) return 0;
     *value = v;
     return static_cast<int>(p - at) + 1;
 }
