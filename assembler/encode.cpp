@@ -111,12 +111,9 @@ void domac2(const std::uint16_t* fmt, char* operands) {
 }
 
 void genabs(std::int32_t value, int sz) {
-    listbytes(value, sz);
+    if (list) listbytes(value, sz);  // which lists nothing without -L
     loc = add32(loc, sz);
-    for (int i = 0; i < sz; ++i) {
-        putrel(OBJ_BYTE, value);
-        value = (std::int32_t)((std::uint32_t)value >> 8);
-    }
+    putabs(static_cast<std::uint32_t>(value), sz);
 }
 
 void genrel(std::int32_t value, int sz) {
@@ -141,6 +138,18 @@ void genzeros(std::uint32_t count) {
     putzeros(count);
 }
 
+void place_counted(std::int64_t n, int size) {
+    if (n == 0) return;
+    if (static_cast<std::int64_t>(loc) + n * size <= LOC_MAX) {
+        loc = add32(loc, static_cast<std::int32_t>(n * size));
+        iloc = loc;
+        return;
+    }
+    // One by one: the room check reports each item that does not fit.
+    for (std::int64_t i = 0; i < n; ++i)
+        emit_other_item(0, VALUE_ABSOLUTE, size, ByteOrder::LOW_FIRST);
+}
+
 bool items_gathered(int size) { return size == 1 && !(list && pass == 2); }
 
 void emit_items(const signed char* values, int n, int size, ByteOrder order) {
@@ -148,7 +157,7 @@ void emit_items(const signed char* values, int n, int size, ByteOrder order) {
     // item that does not.
     if (static_cast<std::int64_t>(loc) + n > LOC_MAX) {
         for (int i = 0; i < n; ++i)
-            emit_item(values[i], VALUE_ABSOLUTE, size, order);
+            emit_other_item(values[i], VALUE_ABSOLUTE, size, order);
         return;
     }
     loc = add32(loc, n);
@@ -160,7 +169,7 @@ void emit_items(const signed char* values, int n, int size, ByteOrder order) {
     putbytes(reinterpret_cast<const std::uint8_t*>(values), static_cast<std::size_t>(n));
 }
 
-void emit_item(std::int32_t value, int type, int size, ByteOrder order) {
+void emit_other_item(std::int32_t value, int type, int size, ByteOrder order) {
     if (!room_for(size)) return;
     if (pass != 2) {
         loc = add32(loc, size);

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "numbers.h"
+#include "object.h"
+#include "state.h"
+
 // The highest value of the location counter: an image holds at most
 // 7FFFFFFFH bytes, and its size must not wrap to a negative number.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -47,7 +51,13 @@ constexpr int VALUE_ABSOLUTE = 0;
 // relocatable one of 2 or 4 bytes low byte first as relocatable words
 // (genrel); any other relocatable one as absolute bytes with relerr, since
 // the object file has no relocatable byte nor high-first word.
-void emit_item(std::int32_t value, int type, int size, ByteOrder order);
+inline void emit_item(std::int32_t value, int type, int size, ByteOrder order);
+// emit_item() without its inline common case, which it places as well:
+// any item.
+void emit_other_item(std::int32_t value, int type, int size, ByteOrder order);
+// Pass 1: `n` data items of `size` bytes, counted as n calls of emit_item
+// would count them.
+void place_counted(std::int64_t n, int size);
 // True when items of `size` bytes may be gathered for emit_items: bytes
 // that no listing shows one by one (a listing writes the statement text
 // between the items, and a string's escapes rewrite that text as it goes).
@@ -65,5 +75,18 @@ void genrel(std::int32_t value, int sz);
 // `count` absolute zero bytes (a reservation in pass 2), as `count` calls of
 // genabs(0, 1) would emit them; without a listing in one go.
 void genzeros(std::uint32_t count);
+
+// The common item, absolute and low byte first, in pass 2 without a
+// listing, is placed here; any other goes to emit_other_item().
+inline void emit_item(std::int32_t value, int type, int size, ByteOrder order) {
+    if (pass == 2 && !list && (type & 3) == VALUE_ABSOLUTE && order == ByteOrder::LOW_FIRST &&
+        static_cast<std::int64_t>(loc) + size <= LOC_MAX) {
+        loc = add32(loc, size);
+        iloc = add32(iloc, size);
+        putabs(static_cast<std::uint32_t>(value), size);
+        return;
+    }
+    emit_other_item(value, type, size, order);
+}
 
 #endif

@@ -99,16 +99,57 @@ int operators(int min, std::int32_t* v, std::int16_t* t) {
     return 1;
 }
 
+// The value and type of the name just scanned (in `stsym`), as an operand:
+// its record's value and flags, an external reference, or an undefined name.
+void name_value(std::int32_t* v, std::int16_t* t) {
+    if (stfind_scanned()) {
+        std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
+        *t = flags;
+        if (flags & SYM_EXTERNAL) {
+            *v = 0;  // an external reference
+        } else {
+            *v = lbl_value;
+            if (gotxr) rederr(stsym_name());  // defined here, yet written as external
+        }
+        // A SET or EQU name read in pass 2 before its definition there
+        // holds pass 1's value: its definition checks that it stays.
+        if (pass == 2 && (flags & (SYM_SET | SYM_EQU))) note_value_read(lbl_offset, *v, flags & 3);
+    } else if (gotxr) {
+        // A new external reference: its record is marked external, so that
+        // the next reference (pass 2 meets every one again) finds an
+        // external and not a symbol defined here.
+        stupdate(addsym_scanned(), 0, SYM_EXTERNAL);
+        *t = SYM_EXTERNAL;
+    } else {
+        underr(stsym_name());
+    }
+}
+
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
+    // The most common operand, a plain number, is read without the levels.
+    *value = 0;
+    *type = 0;
+    if (plain_number(value)) return 1;
+    return expr_levels(value, type);
+}
+
+int expr_levels(std::int32_t* value, std::int16_t* type) {
     token_clear();
     depth = 0;
     *value = 0;
     *type = 0;
-    // The most common operand, a plain number, is read without the levels.
-    if (plain_number(value)) return 1;
     if (token(T_END)) return 1;  // empty operand: 0, absolute, no error
+    // A name alone, which the end of the operand follows: taken as primary()
+    // takes it and the end read as operators() reads it, without asking
+    // every level for the token that is pending.
+    if (ct == T_NAME && (*ep == ',' || atend(*ep))) {
+        ct = 0;
+        name_value(value, type);
+        token(T_END);
+        return 1;
+    }
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;
@@ -247,27 +288,7 @@ int primary(std::int32_t* v, std::int16_t* t) {
         return 1;
     }
     if (take(T_NAME)) {
-        if (stfind_scanned()) {
-            std::int16_t flags = (std::int16_t)(std::int8_t)(lbl_flag & 0xFF);
-            *t = flags;
-            if (flags & SYM_EXTERNAL) {
-                *v = 0;  // an external reference
-            } else {
-                *v = lbl_value;
-                if (gotxr) rederr(stsym_name());  // defined here, yet written as external
-            }
-            // A SET or EQU name read in pass 2 before its definition there
-            // holds pass 1's value: its definition checks that it stays.
-            if (pass == 2 && (flags & (SYM_SET | SYM_EQU))) note_value_read(lbl_offset, *v, flags & 3);
-        } else if (gotxr) {
-            // A new external reference: its record is marked external, so that
-            // the next reference (pass 2 meets every one again) finds an
-            // external and not a symbol defined here.
-            stupdate(addsym_scanned(), 0, SYM_EXTERNAL);
-            *t = SYM_EXTERNAL;
-        } else {
-            underr(stsym_name());
-        }
+        name_value(v, t);
         return 1;
     }
     return 0;

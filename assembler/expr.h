@@ -9,7 +9,11 @@
 // use; deeper nesting fails the expression instead of exhausting the stack.
 constexpr int EXPR_MAX_DEPTH = 1000;
 
+// Evaluates the operand at `ep` into `*value` and `*type`; 0 when it fails.
 int expr(std::int32_t* value, std::int16_t* type);
+// expr() for an operand that plain_number() did not take (it reads the
+// operand by the levels alone).
+int expr_levels(std::int32_t* value, std::int16_t* type);
 // The operand and the binary operators of levels `min` (1 to 8) and above;
 // climb(1, ...) reads a whole expression, as far as it goes.
 int climb(int min, std::int32_t* v, std::int16_t* t);

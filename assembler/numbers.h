@@ -14,7 +14,7 @@ void itox(std::int32_t nbr, char* str, int nb);
 int lexorder(int c1, int c2);
 void left(char* str);
 // The upper case of an ASCII letter; any other value as it is.
-inline int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+constexpr int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 // Copies argument n into s (at most size characters and a NUL); returns the
 // count, or -1 (s empty) when n is negative or not below argc.
 int getarg(int n, char* s, int size, int argc, char** argv);

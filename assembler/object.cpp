@@ -80,6 +80,13 @@ int write_out() {
         // A run of bytes whose gates lie inside the run or succeeded already.
         std::size_t end = pos + 1;
         while (end < nbuf) {
+            // Eight bytes at a time while they need no byte before them
+            // (code and data bytes).
+            std::uint64_t gates;
+            if (end + 8 <= nbuf && (std::memcpy(&gates, gate + end, 8), gates == 0)) {
+                end += 8;
+                continue;
+            }
             bool before_run = (std::ptrdiff_t)end - gate[end] < (std::ptrdiff_t)pos;
             if (gate[end] && before_run && state_of(end, gate[end]) != OK) break;
             ++end;
@@ -161,7 +168,11 @@ void putzeros(std::uint32_t n) {
     }
 }
 
-void putbytes(const std::uint8_t* bytes, std::size_t n) {
+namespace {
+
+// putbytes() in pieces up to where the buffer fills; kept out of putbytes(),
+// so that its common case needs no registers saved.
+[[gnu::noinline]] void putbytes_pieces(const std::uint8_t* bytes, std::size_t n) {
     while (n > 0) {
         if (held.nbuf == BUF_SIZE) write_out();
         std::size_t k = BUF_SIZE - held.nbuf;
@@ -172,6 +183,51 @@ void putbytes(const std::uint8_t* bytes, std::size_t n) {
         bytes += k;
         n -= k;
     }
+}
+
+}  // namespace
+
+void putbytes(const std::uint8_t* bytes, std::size_t n) {
+    constexpr std::size_t SHORT = 16;
+    if (n > SHORT || held.nbuf + SHORT > BUF_SIZE) {
+        putbytes_pieces(bytes, n);
+        return;
+    }
+    // A short run (a string's characters): its gates are cleared sixteen at
+    // a time, those past the run not being in use.
+    std::uint8_t* const to = buf + held.nbuf;
+    std::memset(gate + held.nbuf, 0, SHORT);
+    for (std::size_t i = 0; i < n; ++i)
+        to[i] = bytes[i];
+    held.nbuf += n;
+}
+
+namespace {
+
+// putabs() byte by byte, where the buffer may fill on the way; kept out of
+// putabs(), so that its common case needs no registers saved.
+[[gnu::noinline]] void putabs_bytes(std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i, value >>= 8)
+        queue(static_cast<int>(value & 0xFF), 0);
+}
+
+}  // namespace
+
+void putabs(std::uint32_t value, int n) {
+    std::size_t at = held.nbuf;
+    if (static_cast<unsigned>(n) > 4 || at + 4 > BUF_SIZE) {
+        putabs_bytes(value, n);
+        return;
+    }
+    // Four bytes are stored whatever `n` is (those past it are not in use),
+    // so that the stores need no loop. The buffer is written out when a
+    // byte finds it full, as queue() does.
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 24)};
+    std::memcpy(buf + at, bytes, 4);
+    std::memset(gate + at, 0, 4);
+    held.nbuf = at + static_cast<std::size_t>(n);
 }
 
 int putrel(int item, std::int32_t value, const char* name) {

@@ -24,6 +24,9 @@ extern int outrel_failed;
 // Writes the item `item` with `value` and, for the name records, the first
 // 8 characters of `name`; 1 when the item code is known, else 0.
 int putrel(int item, std::int32_t value, const char* name = "");
+// The low `n` bytes of `value`, low byte first, as n items OBJ_BYTE would
+// be written.
+void putabs(std::uint32_t value, int n);
 // `n` code bytes of 0, as n items OBJ_BYTE with the value 0 would be written.
 void putzeros(std::uint32_t n);
 // The `n` code bytes at `bytes`, as n items OBJ_BYTE with their values would

@@ -320,6 +320,14 @@ int token(int want) {
     if (code == 0) {
         // A name, a number, the end of the statement, or no token at all.
         --ep;
+        if (has(*ep, CL_DIGIT)) {
+            // A number: the name scan there would find none, and clear it.
+            clear_name();
+            gotxr = false;
+            code = T_NUM;
+            ep += getnum(ep);
+            return found(want, code);
+        }
         const Sym name = getsym(ep, 1);
         ep = name.end;
         gotxr = name.xref();
@@ -340,84 +348,263 @@ int token(int want) {
     return found(want, code);
 }
 
-bool plain_number(std::int32_t* value) {
-    char* p = skip_blanks(ep);
-    char* const digits = p;
-    std::uint32_t v = 0;
-    while (has(*p, CL_DIGIT)) {
-        v = v * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
+namespace {
+
+enum class Radix { DEC, HEX, OCT, BIN, REAL };
+
+// The text of the numeric constant at `at` (a digit there): its digits up
+// to the suffix or the first character that ends them, the suffix (0 or 1
+// character) and the radix it gives. Reads the text only.
+struct NumberText {
+    int digits;
+    int suffix;
+    Radix base;
+};
+
+// The kinds of byte in the text of a numeric constant.
+enum : std::uint8_t {
+    NC_OTHER = 0,  // ends the digits
+    NC_HEX,        // a hexadecimal digit but B
+    NC_B,          // B or b: a digit, or the binary suffix
+    NC_DOT,        // "."
+    NC_H,          // the hexadecimal suffix
+    NC_OQ,         // the octal suffixes O and Q
+    NC_R,          // the suffix of a real number
+};
+struct NumberChars {
+    std::uint8_t k[256];
+};
+constexpr NumberChars make_number_chars() {
+    NumberChars t{};
+    for (int c = 0; c < 256; ++c) {
+        // Number suffixes are letters of either case, whatever casesens says.
+        int u = ascii_upper(c);
+        if (u == 'B')
+            t.k[c] = NC_B;
+        else if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'))
+            t.k[c] = NC_HEX;
+        else if (u == '.')
+            t.k[c] = NC_DOT;
+        else if (u == 'H')
+            t.k[c] = NC_H;
+        else if (u == 'O' || u == 'Q')
+            t.k[c] = NC_OQ;
+        else if (u == 'R')
+            t.k[c] = NC_R;
     }
-    // At most nine digits, which no suffix or other name character follows:
-    // the value fits without a wrap, and getnum would read the same number.
-    const long n = p - digits;
-    if (n == 0 || n > 9 || !has(*p, CL_NAMEEND | CL_BLANK)) return false;
+    return t;
+}
+constexpr NumberChars number_chars = make_number_chars();
+
+inline std::uint8_t number_char(const char* p) { return number_chars.k[static_cast<unsigned char>(*p)]; }
+
+NumberText number_text(const char* at) {
+    for (int n = 0;; ++n) {
+        switch (number_char(at + n)) {
+        case NC_HEX:
+        case NC_DOT: continue;
+        case NC_H: return {n, 1, Radix::HEX};
+        case NC_OQ: return {n, 1, Radix::OCT};
+        case NC_R: return {n, 1, Radix::REAL};
+        case NC_B: {
+            // A B that a digit or another suffix follows is a digit.
+            std::uint8_t next = number_char(at + n + 1);
+            if (next == NC_HEX || next == NC_B || next == NC_H || next == NC_OQ) continue;
+            return {n, 1, Radix::BIN};
+        }
+        default: return {n, 0, Radix::DEC};
+        }
+    }
+}
+
+// The values of the hexadecimal digits in either case; 0xFF for any other
+// byte.
+struct HexValues {
+    std::uint8_t v[256];
+};
+constexpr HexValues make_hex_values() {
+    HexValues t{};
+    for (int c = 0; c < 256; ++c)
+        t.v[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                 : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                 : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                        : 0xFF;
+    return t;
+}
+constexpr HexValues hex_values = make_hex_values();
+
+// A B that no digit or other suffix follows is the binary suffix.
+inline bool is_binary_suffix(const char* b) {
+    const std::uint8_t next = number_char(b + 1);
+    return next != NC_HEX && next != NC_B && next != NC_H && next != NC_OQ;
+}
+
+// The decimal digits at `at` up to the octal suffix at `p`, read as otoi()
+// reads them (16 bits, sign-extended): their length with the suffix, or 0
+// when a digit is no octal one or the value overflows (the converter then
+// finds the error).
+int octal_constant(const char* at, const char* p, std::uint32_t* value) {
+    std::uint16_t v = 0;
+    for (const char* q = at; q < p; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 7) return 0;
+        const std::uint16_t nv = static_cast<std::uint16_t>(v * 8u + d);
+        if ((v & 0x8000u) && !(nv & 0x8000u)) return 0;
+        v = nv;
+    }
+    *value = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(v)));
+    return static_cast<int>(p - at) + 1;
+}
+
+// The decimal digits at `at` up to the binary suffix at `p`, read as btoi()
+// reads them: their length with the suffix, or 0 when a digit is neither 0
+// nor 1 (the converter then finds the error).
+int binary_constant(const char* at, const char* p, std::uint32_t* value) {
+    std::uint32_t v = 0;
+    for (const char* q = at; q < p; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 1) return 0;
+        v = v * 2u + d;
+    }
+    *value = v;
+    return static_cast<int>(p - at) + 1;
+}
+
+// quick_constant() for the text at `at` whose first byte after its
+// decimal digits, at `p`, is of the kind `kind` (not NC_OTHER): the octal
+// or binary suffix, or hexadecimal digits up to an H. Kept out of
+// quick_constant(), whose decimal case is then small enough to be inline.
+[[gnu::noinline]] int hex_constant(const char* at, const char* p, std::uint8_t kind, std::uint32_t* value) {
+    if (kind == NC_OQ) return octal_constant(at, p, value);
+    if (kind == NC_B && is_binary_suffix(p)) return binary_constant(at, p, value);
+    // The value of the digits after the leading zeros, the decimal ones
+    // first; more than eight are left to the converter.
+    const char* q = at;
+    while (*q == '0')
+        ++q;
+    std::uint32_t v = 0;
+    for (const char* d = q; d < p; ++d)
+        v = v * 16u + static_cast<std::uint32_t>(*d - '0');
+    for (std::uint8_t d; (d = hex_values.v[static_cast<unsigned char>(*p)]) < 16; ++p) {
+        if (d == 11 && (*p == 'B' || *p == 'b') && is_binary_suffix(p)) return 0;  // after hexadecimal digits
+        v = v * 16u + d;
+    }
+    if (number_char(p) != NC_H || p - q > 8) return 0;
+    *value = v;
+    return static_cast<int>(p - at) + 1;
+}
+
+// The common constants read in one go, as number_text() and the converters
+// read them: at most nine decimal digits without a suffix (no overflow),
+// hexadecimal digits with the suffix H, of which at most eight follow the
+// leading zeros, or octal or binary digits with their suffix. Their length,
+// and the value in `*value`; 0 for any other text (a real number, a ".",
+// more digits, a digit of the wrong radix, an overflow), which is read the
+// general way.
+inline int quick_constant(const char* at, std::uint32_t* value) {
+    std::uint32_t v = 0;
+    const char* p = at;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        v = v * 10u + d;
+    if (p == at) return 0;  // no constant starts without a digit
+    const std::uint8_t kind = number_char(p);
+    if (kind != NC_OTHER) return hex_constant(at, p, kind, value);
+    if (p - at > 9) return 0;
+    *value = v;
+    return static_cast<int>(p - at);
+}
+
+// A number token: its length (0: no number starts there), and for a
+// constant of digits its text.
+struct NumberToken {
+    int length;
+    bool quoted;  // a character constant: one character between two equal quotes
+    NumberText text;
+};
+
+NumberToken number_token(const char* at) {
+    if ((at[0] == '\'' || at[0] == '"') && at[1] != 0 && at[2] == at[0]) return {3, true, {}};
+    if (!has(*at, CL_DIGIT)) return {0, false, {}};
+    const NumberText t = number_text(at);
+    return {t.digits + t.suffix, false, t};
+}
+
+// The value of the number token `t` at `at` into `number`, with numerr when
+// the digits are not all of its radix or the value overflows.
+void number_value(const char* at, const NumberToken& t) {
+    if (t.quoted) {
+        number = static_cast<unsigned char>(at[1]);
+        return;
+    }
+    int used;
+    switch (t.text.base) {
+    case Radix::HEX: used = xtoi(at, &number); break;
+    case Radix::OCT: used = otoi(at, &number); break;
+    case Radix::BIN: used = btoi(at, &number); break;
+    case Radix::REAL: used = ftoi(at, &number); break;
+    default: used = utoi(at, &number); break;
+    }
+    if (t.text.base != Radix::REAL && used != t.text.digits) numerr();
+}
+
+// `p` on the end of an operand: behind a comma, or on the end of the
+// statement after blanks; nullptr when something else follows.
+char* operand_end(char* p) {
     p = skip_blanks(p);
-    if (*p == ',')
-        ++p;
-    else if (!atend(*p))
-        return false;
+    if (*p == ',') return p + 1;
+    return atend(*p) ? p : nullptr;
+}
+
+}  // namespace
+
+bool constant_operand(char* at, char** end, std::uint32_t* value) {
+    const int len = quick_constant(at, value);
+    if (len == 0) return false;
+    *end = operand_end(at + len);
+    return *end != nullptr;
+}
+
+void number_read(char* end, std::int32_t value) {
     // What the evaluator leaves: the scan behind the operand's end, that end
     // pending, the number's value, and the empty name and no "#" of its scan.
-    ep = p;
+    ep = end;
     ct = T_END;
-    number = static_cast<std::int32_t>(v);
+    number = value;
     clear_name();
     gotxr = false;
+}
+
+bool plain_number(std::int32_t* value) {
+    char* const at = skip_blanks(ep);
+    // Most other operands start with a name.
+    if (!has(*at, CL_DIGIT) && *at != '\'' && *at != '"') return false;
+    char* end;
+    std::uint32_t v;
+    if (const int len = quick_constant(at, &v)) {
+        if ((end = operand_end(at + len)) == nullptr) return false;
+    } else {
+        // Any other constant (another radix, a character constant, an
+        // error), read as getnum reads it, with its error, once the text
+        // after it is known to end the operand.
+        const NumberToken t = number_token(at);
+        if (t.length == 0 || (end = operand_end(at + t.length)) == nullptr) return false;
+        number_value(at, t);
+        v = static_cast<std::uint32_t>(number);
+    }
+    number_read(end, static_cast<std::int32_t>(v));
     *value = number;
     return true;
 }
 
 int getnum(char* at) {
-    // A character constant: one character between two equal quotes.
-    if ((at[0] == '\'' || at[0] == '"') && at[1] != 0 && at[2] == at[0]) {
-        number = (unsigned char)at[1];
-        return 3;
+    std::uint32_t v;
+    if (const int len = quick_constant(at, &v)) {
+        number = static_cast<std::int32_t>(v);
+        return len;
     }
-    if (!is_digit(ch(at))) return 0;
-
-    enum { DEC, HEX, OCT, BIN, REAL } base = DEC;
-    int suffix = 0;
-    int n = 0;
-    for (;; ++n) {
-        // Number suffixes are letters of either case, whatever casesens says.
-        int c = ascii_upper(ch(at + n));
-        if (c == 'H') {
-            base = HEX;
-            suffix = 1;
-            break;
-        }
-        if (c == 'O' || c == 'Q') {
-            base = OCT;
-            suffix = 1;
-            break;
-        }
-        if (c == 'R') {
-            base = REAL;
-            suffix = 1;
-            break;
-        }
-        if (c == 'B') {
-            int d = ascii_upper(ch(at + n + 1));
-            if (is_hexdigit(d) || d == 'H' || d == 'Q' || d == 'O') continue;
-            base = BIN;
-            suffix = 1;
-            break;
-        }
-        if (is_hexdigit(c) || c == '.') continue;
-        break;
-    }
-
-    int used;
-    switch (base) {
-    case HEX: used = xtoi(at, &number); break;
-    case OCT: used = otoi(at, &number); break;
-    case BIN: used = btoi(at, &number); break;
-    case REAL: used = ftoi(at, &number); break;
-    default: used = utoi(at, &number); break;
-    }
-    if (base != REAL && used != n) numerr();
-    return n + suffix;
+    const NumberToken t = number_token(at);
+    if (t.length > 0) number_value(at, t);
+    return t.length;
 }
 
 void stsym_text(char* out) {

@@ -122,6 +122,16 @@ int getnum(char* at);
 // `number`, an empty `stsym`, no `gotxr`); false, with nothing changed,
 // otherwise.
 bool plain_number(std::int32_t* value);
+// The operand that starts at `at` (no blank there) when it is one of the
+// common constants (at most nine decimal digits, hexadecimal digits with H
+// of which at most eight follow the leading zeros, octal or binary digits
+// with their suffix; none with an error) and nothing else up to a comma or
+// the end of the statement: its value in `value` and in `end` where
+// plain_number() would leave `ep`; false otherwise. Changes nothing.
+bool constant_operand(char* at, char** end, std::uint32_t* value);
+// Leaves the scanner as plain_number() leaves it after reading a number of
+// the value `value` whose operand ends at `end`.
+void number_read(char* end, std::int32_t value);
 // Forgets the pending token: a new expression starts.
 void token_clear();
 // Empties the name in stsym.

@@ -55,110 +55,155 @@ constexpr int DEFINED_PASS2 = SYM_PASS2 | SYM_EQU | SYM_SET | SYM_EXTERNAL;
 
 bool stsym_empty() { return stsym[0] == 0; }
 
-// A string's characters, each emitted as it is read or, where emit_items may
-// take them together, gathered in runs of at most the statement line's
-// length.
-struct StringRun {
-    signed char chars[sizeof line];
-    int n = 0;
-    int size;
-    ByteOrder order;
-    bool gathered;
-    void put(char c) {
-        if (!gathered) {
-            emit_item(static_cast<signed char>(c), VALUE_ABSOLUTE, size, order);
-            return;
-        }
-        if (n == static_cast<int>(sizeof chars)) flush();
-        chars[n++] = static_cast<signed char>(c);
-    }
-    void flush() {
-        if (n > 0) emit_items(chars, n, size, order);
-        n = 0;
-    }
+// The bytes that end a run of a string's plain characters: the end of the
+// statement, a backslash; the delimiter is tested apart.
+struct StringStops {
+    bool stop[256];
 };
+constexpr StringStops make_string_stops() {
+    StringStops t{};
+    t.stop[0] = t.stop[static_cast<unsigned char>('\n')] = t.stop[static_cast<unsigned char>(';')] = true;
+    t.stop[static_cast<unsigned char>('\\')] = true;
+    return t;
+}
+constexpr StringStops STRING_STOPS = make_string_stops();
 
-// The characters of the string at `lp` into `run`; `lp` ends behind it.
-void string_chars(StringRun& run) {
-    const char delim = *lp++;
+// The characters of the string at `p` (on its opening delimiter), handed
+// to `take(first, n)` in runs of the statement text as they are read: a
+// run of plain characters, or the one character of a doubled delimiter or
+// an escape, which is rewritten in the statement text itself first. Returns
+// the end of the string: behind its closing delimiter, or the end of the
+// statement.
+template <class Take>
+char* string_chars(char* p, Take&& take) {
+    const char delim = *p++;
     for (;;) {
-        char c = *lp;
-        if (atend(c)) return;  // no closing delimiter: the statement ends it
+        char* const run = p;
+        while (*p != delim && !STRING_STOPS.stop[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p > run) take(run, static_cast<int>(p - run));
+        const char c = *p;
+        if (atend(c)) return p;  // no closing delimiter: the statement ends it
         if (c == delim) {
-            if (lp[1] != delim) {
-                ++lp;
-                return;
-            }
-            ++lp;  // a doubled delimiter stands for one
-        } else if (c == '\\') {
-            char next = lp[1];
-            if (next == '\0' || next == '\n') {  // a trailing backslash ends the string
-                ++lp;
-                return;
-            }
-            ++lp;
+            if (p[1] != delim) return p + 1;
+            ++p;  // a doubled delimiter stands for one
+        } else {  // a backslash
+            char next = p[1];
+            if (next == '\0' || next == '\n') return p + 1;  // a trailing backslash ends the string
+            ++p;
             switch (next) {
-            case 'n': *lp = '\n'; break;
-            case 'r': *lp = '\r'; break;
+            case 'n': *p = '\n'; break;
+            case 'r': *p = '\r'; break;
             case 't':
-            case '\\': *lp = '\t'; break;
+            case '\\': *p = '\t'; break;
             default:
                 // The pair goes; the character after it is taken as it
                 // is, the line feed that ends the line too. Only the end
                 // of the text ends the string here.
-                ++lp;
-                if (*lp == '\0') return;
+                ++p;
+                if (*p == '\0') return p;
                 break;
             }
         }
-        run.put(*lp);
-        ++lp;
+        take(p, 1);
+        ++p;
     }
 }
 
-// A string item at `lp` (on its opening delimiter): one data item per
-// character. Escapes are rewritten in the statement text itself.
+// A string item at `lp` (on its opening delimiter), in pass 2: one data item
+// per character. Where emit_items may take them together a run goes out at
+// once; otherwise (a listing shows them one by one, and the escapes rewrite
+// the text it shows) each character is emitted before the next is read.
 void string_item(int size, ByteOrder order) {
-    StringRun run;
-    run.size = size;
-    run.order = order;
-    run.gathered = items_gathered(size);
-    string_chars(run);
-    run.flush();
+    if (items_gathered(size)) {
+        lp = string_chars(lp, [size, order](const char* run, int n) {
+            emit_items(reinterpret_cast<const signed char*>(run), n, size, order);
+        });
+        return;
+    }
+    lp = string_chars(lp, [size, order](const char* run, int n) {
+        for (int i = 0; i < n; ++i)
+            emit_item(static_cast<signed char>(run[i]), VALUE_ABSOLUTE, size, order);
+    });
 }
 
-// Steps over an item's text up to the next comma or the end of the
+// The bytes at which skip_item stops: the end of the statement, a comma,
+// and a quote, which may open a character constant.
+struct ItemStops {
+    bool stop[256];
+};
+constexpr ItemStops make_item_stops() {
+    ItemStops t{};
+    for (char c : {'\0', '\n', ';', ',', '\'', '"'})
+        t.stop[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+constexpr ItemStops ITEM_STOPS = make_item_stops();
+
+// `p` stepped over an item's text up to the next comma or the end of the
 // statement, and over that comma. A character constant ('c' or "c") is one
 // operand to the evaluator, so a comma or semicolon inside it ends nothing
 // here either: pass 1 then sees the same items as pass 2.
-void skip_item() {
-    while (!atend(*lp) && *lp != ',') {
-        if ((*lp == '\'' || *lp == '"') && lp[1] != '\0' && lp[2] == *lp)
-            lp += 3;
-        else
-            ++lp;
+char* skip_item(char* p) {
+    for (;;) {
+        // Two bytes a step: the second is there when the first is no stop
+        // (which the end of the text is).
+        while (!ITEM_STOPS.stop[static_cast<unsigned char>(p[0])]) {
+            if (ITEM_STOPS.stop[static_cast<unsigned char>(p[1])]) {
+                ++p;
+                break;
+            }
+            p += 2;
+        }
+        const char c = *p;
+        if (c != '\'' && c != '"') break;
+        p += p[1] != '\0' && p[2] == c ? 3 : 1;
     }
-    if (*lp == ',') ++lp;
+    return *p == ',' ? p + 1 : p;
 }
 
-// An expression item at `lp`, evaluated in pass 2 only.
+// An expression item at `lp`, in pass 2.
 void expression_item(int size, ByteOrder order) {
-    if (pass != 2) {
-        skip_item();
-        emit_item(0, VALUE_ABSOLUTE, size, order);
-        return;
-    }
     char* start = lp;
     ep = lp;
     std::int32_t field;
+    // The common item, one constant, read as expr() reads it; it ends at its
+    // comma or at the end of the statement.
+    if (plain_number(&field)) {
+        lp = ep;
+        emit_item(field, VALUE_ABSOLUTE, size, order);
+        return;
+    }
     std::int16_t type;
-    expr(&field, &type);
+    expr_levels(&field, &type);
     lp = ep;
     // An item that the evaluator could not read to its comma or to the end of
     // the statement is stepped over as pass 1 steps over it, so that both
     // passes see the same items and reserve the same bytes.
-    if (lp == start || (!atend(*lp) && lp[-1] != ',')) skip_item();
+    if (lp == start || (!atend(*lp) && lp[-1] != ',')) lp = skip_item(lp);
     emit_item(field, type, size, order);
+}
+
+// The number of data items of the operand field at `lp`, as pass 1 counts
+// them: each character of a string (whose escapes are rewritten as in pass
+// 2), each other item stepped over without being evaluated. `lp` ends on
+// the end of the statement.
+std::int64_t count_items() {
+    std::int64_t items = 0;
+    char* p = lp;
+    while (!atend(*p)) {
+        char c = *p;
+        if (is_blank(c) || c == ',') {
+            ++p;
+        } else if (c == '"' || c == '\'') {
+            p = string_chars(p, [&items](const char*, int n) { items += n; });
+        } else {
+            p = skip_item(p);
+            ++items;
+        }
+    }
+    lp = p;
+    return items;
 }
 
 // A directive: its keyword; the code that aifind gives it (the original's
@@ -283,24 +328,62 @@ static_assert(
 // a keyword as a blank does.
 inline bool keyword_char(char c) { return c >= 0x21 && c <= 0x7E && c != ';'; }
 
-// The directive whose keyword is the word at `p`, or nullptr; when there is
-// one, `*after` gets the end of the word. A keyword matches the word's
-// characters up to a blank, ";", the line end or the end of the text, in
-// either case.
-const DirectiveRow* keyword_at(const char* p, const char** after) {
-    // Most operand fields (numbers, names, strings) start with a character
-    // that starts no keyword and are no key.
-    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
-        return nullptr;
-    unsigned char b[KEYWORD_MAX] = {};
+// A character of a word as a byte of its key: upper-cased.
+inline std::uint64_t key_byte(char c) {
+    return static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(c)));
+}
+
+// The keywords of two characters (the data directives, DS), which most
+// directive statements use, in a table of their own indexed by a hash of the
+// two bytes: at most one keyword a slot, so a lookup is one probe.
+constexpr int SHORT_SLOT_BITS = 6;
+constexpr unsigned short_slot(unsigned key) { return (key * 0x9E3779B1u) >> (32 - SHORT_SLOT_BITS); }
+inline unsigned short_key(char c0, char c1) {
+    return static_cast<unsigned>(key_byte(c0) | key_byte(c1) << 8);
+}
+
+struct ShortKeywords {
+    std::uint16_t key[1 << SHORT_SLOT_BITS];
+    std::int8_t row[1 << SHORT_SLOT_BITS];
+    bool distinct;  // no two keywords share a slot
+};
+constexpr ShortKeywords make_short_keywords() {
+    ShortKeywords t{};
+    t.distinct = true;
+    for (int h = 0; h < (1 << SHORT_SLOT_BITS); ++h)
+        t.row[h] = -1;
+    for (std::size_t i = 0; i < DIRECTIVE_COUNT; ++i) {
+        const char* k = DIRECTIVES[i].keyword;
+        if (keyword_length(k) != 2) continue;
+        const unsigned key = static_cast<unsigned char>(k[0]) | static_cast<unsigned char>(k[1]) << 8;
+        const unsigned h = short_slot(key);
+        if (t.row[h] >= 0) t.distinct = false;
+        t.key[h] = static_cast<std::uint16_t>(key);
+        t.row[h] = static_cast<std::int8_t>(i);
+    }
+    return t;
+}
+constexpr ShortKeywords SHORT_KEYWORDS = make_short_keywords();
+static_assert(SHORT_KEYWORDS.distinct, "the keywords of two characters lie in distinct slots");
+
+// A keyword ends at a blank, ";", the line end or the end of the text.
+inline bool keyword_end(char c) { return c == '\0' || c == ';' || is_blank(c); }
+
+// keyword_at() for a word of three characters or more.
+const DirectiveRow* long_keyword_at(const char* p, const char** after) {
+    // The key of key_of(), made as the word is read.
+    KeywordKey k;
     int n = 0;
     while (n < KEYWORD_MAX && keyword_char(p[n])) {
-        b[n] = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(p[n])));
+        const std::uint64_t c = key_byte(p[n]);
+        if (n < 8)
+            k.lo |= c << (8 * n);
+        else
+            k.hi |= c << (8 * (n - 8));
         ++n;
     }
-    const char end = p[n];
-    if (end == '\0' || end == ';' || is_blank(end)) {
-        const KeywordKey k = key_of(b, n);
+    if (keyword_end(p[n])) {
+        k.hi |= std::uint64_t(n) << 56;
         for (unsigned h = keyword_slot(k); KEYWORDS.row[h] >= 0; h = (h + 1) & (KEYWORD_SLOTS - 1))
             if (KEYWORDS.key[h].lo == k.lo && KEYWORDS.key[h].hi == k.hi) {
                 *after = p + n;
@@ -308,6 +391,24 @@ const DirectiveRow* keyword_at(const char* p, const char** after) {
             }
     }
     return nullptr;
+}
+
+// The directive whose keyword is the word at `p`, or nullptr; when there is
+// one, `*after` gets the end of the word. A keyword matches the word's
+// characters up to a blank, ";", the line end or the end of the text, in
+// either case.
+inline const DirectiveRow* keyword_at(const char* p, const char** after) {
+    // Most operand fields (numbers, names, strings) start with a character
+    // that starts no keyword and are no key.
+    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
+        return nullptr;
+    if (!keyword_char(p[1]) || keyword_char(p[2])) return long_keyword_at(p, after);
+    if (!keyword_end(p[2])) return nullptr;
+    const unsigned key = short_key(p[0], p[1]);
+    const unsigned h = short_slot(key);
+    if (SHORT_KEYWORDS.row[h] < 0 || SHORT_KEYWORDS.key[h] != key) return nullptr;
+    *after = p + 2;
+    return &DIRECTIVES[SHORT_KEYWORDS.row[h]];
 }
 
 // `p` past the word there (its characters 21H to 7EH) and the blanks after it.
@@ -449,6 +550,28 @@ int aifind() {
 
 void doasm(FirstField& f) {
     if (!f.scanned) {
+        // Mostly the first word is the keyword (DB 1,2), and its scan as a
+        // name would be cleared again: it is the keyword's row when the word
+        // ends where that scan ends it and the word after it is no keyword
+        // (which would make the first word a name, NAME EQU 5).
+        const char* after = f.at;
+        const DirectiveRow* first = keyword_at(f.at, &after);
+        const char e = *after;
+        if (first && (e == '\0' || e == ';' || e == ' ' || e == '\t' || e == '\n')) {
+            char* second = f.at + (after - f.at);
+            while (is_blank(*second))
+                ++second;
+            const char* unused;
+            if (!keyword_at(second, &unused)) {
+                f.sym = Sym{second, Sym::NAME};
+                f.scanned = true;
+                statement = f.sym;
+                lp = past_word(f.at + (after - f.at));
+                stsym_clear();
+                first->handler(*first);
+                return;
+            }
+        }
         f.sym = getsym(f.at, 0);
         f.scanned = true;
     }
@@ -472,15 +595,36 @@ void doasm(FirstField& f) {
 }
 
 void dodat(int size, ByteOrder order) {
+    // Pass 1 needs only the bytes that the items take.
+    if (pass != 2) {
+        place_counted(count_items(), size);
+        return;
+    }
+    // A common constant is read without the evaluator; the state in which
+    // the evaluator would leave the scanner after it is owed until the next
+    // expression is read or the statement ends, and left once.
+    char* owed = nullptr;  // the end of the last constant item, if owed
+    std::uint32_t owed_value = 0;
     while (!atend(*lp)) {
         char c = *lp;
-        if (is_blank(c) || c == ',')
+        char* end;
+        std::uint32_t v;
+        if (is_blank(c) || c == ',') {
             ++lp;
-        else if (c == '"' || c == '\'')
+        } else if (c == '"' || c == '\'') {
             string_item(size, order);
-        else
+        } else if (constant_operand(lp, &end, &v)) {
+            lp = end;
+            emit_item(static_cast<std::int32_t>(v), VALUE_ABSOLUTE, size, order);
+            owed = end;
+            owed_value = v;
+        } else {
+            if (owed) number_read(owed, static_cast<std::int32_t>(owed_value));
+            owed = nullptr;
             expression_item(size, order);
+        }
     }
+    if (owed) number_read(owed, static_cast<std::int32_t>(owed_value));
 }
 
 void dods() {

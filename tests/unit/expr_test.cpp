@@ -270,6 +270,19 @@ TEST_F(ExprTest, SyntaxErrors) {
     run(cases);
 }
 
+// Where the text holds no token, each question of the levels reads it again:
+// a ":" that no name precedes is stepped over by one question. After "1"
+// the three questions of level 8 step over three, and the one for "+" finds
+// it; with four, "+" is asked for before it is reached, and is found by the
+// question for "-": it stays pending, and ends the expression too early.
+TEST_F(ExprTest, EachQuestionReadsTheTextAgain) {
+    const Case cases[] = {
+        {"1 : : : + 2", 3, 0, 0, 1},
+        {"1 : : : : + 2", 1, 0, BADEXP, 1},
+    };
+    run(cases);
+}
+
 TEST_F(ExprTest, OperandsEndAtCommas) {
     EXPECT_EQ(eval("1,2"), 1);
     EXPECT_EQ(value, 1);
@@ -292,6 +305,51 @@ TEST_F(ExprTest, OperandsEndAtCommas) {
     EXPECT_EQ(expr(&value, &type), 1);  // and the next operand is empty
     EXPECT_EQ(value, 0);
     EXPECT_EQ(lerr, 0);
+}
+
+// A constant of any radix, or a character constant, that is a whole
+// operand: its value and error, the scan behind the comma that ends it or on
+// the end of the statement, and the next operand read from there.
+TEST_F(ExprTest, AConstantAloneIsAWholeOperand) {
+    struct Whole {
+        const char* text;
+        std::int32_t value;
+        int errors;
+        int ep_after;
+        std::int32_t next;  // the operand after it (0: none)
+    } cases[] = {
+        {"56H,9", 0x56, 0, 4, 9},
+        {"307O , 1", 199, 0, 6, 1},
+        {"101B\t", 5, 0, 5, 0},
+        {"'A'", 65, 0, 3, 0},
+        {"''',2", 39, 0, 4, 2},
+        {"0FFFFFFFFH ;x", -1, 0, 11, 0},
+        {"1.5R,3", 0x3FC00000, 0, 5, 3},
+        {"12A,4", 12, BADNUM, 4, 4},
+        {"19Q,2", 1, BADNUM, 4, 2},  // an octal constant with a 9
+        {"1000000Q", -32768, BADNUM, 8, 0},  // octal overflows 16 bits
+        {"4294967296", 0, 0, 10, 0},  // ten digits wrap silently
+        {"21474836480", INT32_MIN, BADNUM, 11, 0},
+        {"FFH,5", 0, UNDEF, 4, 5},  // no digit first: a name
+        {"1BH+1,2", 28, 0, 6, 2},  // not alone: the operators read it
+        {"10H 1", 16, BADEXP, 5, 0},  // nor here: the second is read, and fails it
+    };
+    for (const Whole& c : cases) {
+        std::string where = std::string("\"") + c.text + "\"";
+        char old[] = "OLD";
+        getsym(old, 1);  // a name scanned before the operand
+        EXPECT_EQ(eval(c.text), 1) << where;
+        EXPECT_EQ(value, c.value) << where;
+        EXPECT_EQ(type, 0) << where;
+        EXPECT_EQ(lerr, c.errors) << where;
+        EXPECT_EQ(ep - &buf[0], c.ep_after) << where;
+        if (c.errors == 0) {
+            EXPECT_EQ(stsym[0], 0) << where;  // the operand's scan found no name
+        }
+        lerr = 0;
+        expr(&value, &type);
+        EXPECT_EQ(value, c.next) << where;
+    }
 }
 
 // A failure inside parentheses does not stop the scan before the ")": it
