@@ -183,6 +183,52 @@ TEST_F(PlatformTest, TextReaderGivesLinesByTheSameRule) {
     EXPECT_EQ(r.gets(buf, sizeof buf), -1);
 }
 
+TEST_F(PlatformTest, TextReaderGivesEveryLineWholeIntoALargeBuffer) {
+    // Lines whose line feed (or CR-LF) falls on each side of 16-byte and
+    // 64-byte steps, NUL bytes and a CR that is no line end, and lines cut
+    // by the end of a block of the read-ahead (which ends inside one of
+    // them) and by the end of the file, which holds no line feed.
+    struct Line {
+        std::string raw, want;
+    };
+    const std::string x15(15, 'x'), x62(62, 'x'), x63(63, 'x'), x64(64, 'x');
+    const Line table[] = {
+        {x15 + "\n", x15 + "\n"},
+        {x15 + "\r\n", x15 + "\n"},
+        {x15 + "y\n", x15 + "y\n"},
+        {x62 + "\n", x62 + "\n"},
+        {x62 + "\r\n", x62 + "\n"},
+        {x63 + "\n", x63 + "\n"},
+        {x63 + "\r\n", x63 + "\n"},
+        {x64 + "\n", x64 + "\n"},
+        {x64 + "\r\n", x64 + "\n"},
+        {std::string("a\0b\rc\r\r\n", 8), std::string("a\0b\rc\r\n", 7)},
+        {"\n", "\n"},
+        {"\r\n", "\n"},
+    };
+    std::string text;
+    std::vector<std::string> want;
+    while (text.size() < dos::TextReader::BLOCK + 4096) {
+        for (const Line& l : table) {
+            text += l.raw;
+            want.push_back(l.want);
+        }
+    }
+    text += "end";
+    want.push_back("end");
+    write("t.txt", text);
+    dos::TextReader r;
+    ASSERT_TRUE(r.open("t.txt"));
+    char buf[256];
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        int got = r.gets(buf, sizeof buf);
+        ASSERT_EQ(got, static_cast<int>(want[i].size())) << "line " << i;
+        ASSERT_EQ(std::string(buf, got), want[i]) << "line " << i;
+        ASSERT_EQ(buf[got], '\0');
+    }
+    EXPECT_EQ(r.gets(buf, sizeof buf), -1);
+}
+
 TEST_F(PlatformTest, TextReaderInStreamBlocksReadsWhatTheFileHoldsWhenItsBlockIsRead) {
     // A file changed in place after it was opened: the reader that reads
     // ahead a whole block gives the old bytes of the first 64 KiB, the one
