@@ -77,12 +77,50 @@ constexpr void add_head(Heads& h, const char* p) {
     const unsigned k = head_of(p);
     h.bits[k / 64] |= std::uint64_t{1} << (k % 64);
 }
-constexpr Heads keyword_heads() {
-    Heads h{};
-    add_head(h, "ENDM");
-    add_head(h, "MACRO");
-    return h;
+
+// A cheaper test before that one: the field's first two bytes as they stand
+// (the second taken as 0 after a NUL), one of 65536 bits. The bits are set
+// for every pair of bytes whose keys start as a name's or keyword's key
+// starts, so that every field that is ENDM, MACRO or a name passes it. Most
+// instruction words fail it at once, without the head's three lookups.
+constexpr unsigned PAIR_BITS = 65536;
+struct Pairs {
+    std::uint64_t bits[PAIR_BITS / 64];
+};
+inline unsigned pair_of(const char* p) {
+    const unsigned a = static_cast<unsigned char>(p[0]);
+    const unsigned b = a ? static_cast<unsigned char>(p[1]) : 0;
+    return a | b << 8;
 }
+constexpr void add_pairs(Pairs& t, const char* key) {
+    const unsigned k0 = KEY_BYTES.b[static_cast<unsigned char>(key[0])];
+    const unsigned k1 = k0 ? KEY_BYTES.b[static_cast<unsigned char>(key[1])] : 0;
+    for (unsigned a = 0; a < 256; ++a) {
+        if (KEY_BYTES.b[a] != k0) continue;
+        for (unsigned b = 0; b < 256; ++b) {
+            if (k0 && KEY_BYTES.b[b] != k1) continue;
+            const unsigned k = a | b << 8;
+            t.bits[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+    }
+}
+
+// Both tests' bits, as those of ENDM and MACRO make them.
+struct Filters {
+    Heads heads;
+    Pairs pairs;
+};
+constexpr void add_filters(Filters& f, const char* key) {
+    add_head(f.heads, key);
+    add_pairs(f.pairs, key);
+}
+constexpr Filters keyword_filters() {
+    Filters f{};
+    add_filters(f, "ENDM");
+    add_filters(f, "MACRO");
+    return f;
+}
+constexpr Filters KEYWORD_FILTERS = keyword_filters();
 
 // A definition in the index: where its body starts, and the line of pass 1
 // (counted by `passlin`) that held its MACRO line.
@@ -91,11 +129,11 @@ struct Definition {
     std::int32_t defined_at;
 };
 struct Index {
-    NameIndex names;                  // upper-cased name -> its first definition
-    std::vector<Definition> defined;  // the definitions, by their numbers
-    std::uint64_t lead[33] = {};      // lead_bit() of the names, by length
-    std::uint64_t lead_any = 0;       // lead_bit() of every name
-    Heads heads = keyword_heads();    // the heads of ENDM, MACRO and the names
+    NameIndex names;                    // upper-cased name -> its first definition
+    std::vector<Definition> defined;    // the definitions, by their numbers
+    std::uint64_t lead[33] = {};        // lead_bit() of the names, by length
+    std::uint64_t lead_any = 0;         // lead_bit() of every name
+    Filters filters = KEYWORD_FILTERS;  // heads and pairs of ENDM, MACRO, the names
 };
 Index idx;
 
@@ -131,8 +169,10 @@ const std::uint8_t* block_end() { return mtend + MT_RESERVE; }
 // False when macop() of the field at `p` is MAC_NONE for certain: its head
 // is none of ENDM, MACRO or a macro name.
 inline bool may_be_macop(const char* p) {
+    const unsigned pair = pair_of(p);
+    if (!((idx.filters.pairs.bits[pair / 64] >> (pair % 64)) & 1)) return false;
     const unsigned k = head_of(p);
-    return (idx.heads.bits[k / 64] >> (k % 64)) & 1;
+    return (idx.filters.heads.bits[k / 64] >> (k % 64)) & 1;
 }
 
 }  // namespace
@@ -217,7 +257,7 @@ void newmac(const Sym& scan) {
     if (!key.empty() && key.size() <= KEY_MAX) {
         idx.lead[key.size()] |= lead_bit(key[0]);
         idx.lead_any |= lead_bit(key[0]);
-        add_head(idx.heads, key.c_str());
+        add_filters(idx.filters, key.c_str());
     }
     if (idx.names.add(key.data(), key.size(), static_cast<std::int32_t>(idx.defined.size())))
         idx.defined.push_back(Definition{static_cast<std::uint32_t>(mtnext - mt), passlin});

@@ -162,8 +162,8 @@ TEST_F(MacroTest, ClassificationOfTheFirstAndSecondField) {
 
 // Names of one to four characters and fields that share their first
 // characters: a field is a call exactly when it is the whole name, in either
-// case, ended by a blank, ";" or the end of the line; ENDM and MACRO end the
-// same way.
+// case (also mixed), ended by a blank, ";" or the end of the line (also
+// without a line feed); ENDM and MACRO end the same way.
 TEST_F(MacroTest, ClassificationOfShortNamesAndTheirNeighbours) {
     define("A MACRO", {" ENDM\n"});
     define("ab MACRO", {" ENDM\n"});
@@ -181,7 +181,9 @@ TEST_F(MacroTest, ClassificationOfShortNamesAndTheirNeighbours) {
         {" A\x80\n", MAC_NONE},    {" E\n", MAC_NONE},        {" E2\n", MAC_NONE},
         {" B\n", MAC_NONE},        {" ENDM;x\n", MAC_ENDM},   {" endm\r\n", MAC_ENDM},
         {" END\n", MAC_NONE},      {" ENDM,\n", MAC_NONE},    {"x MACRO\t1\n", MAC_MACRO},
-        {" MACROS\n", MAC_NONE},   {" MAC\n", MAC_NONE},
+        {" MACROS\n", MAC_NONE},   {" MAC\n", MAC_NONE},     {" A", MAC_CALL},
+        {" A 1\n", MAC_CALL},      {" aB\n", MAC_CALL},      {" Abc\n", MAC_CALL},
+        {" eNdM\n", MAC_ENDM},     {"x mAcRo\n", MAC_MACRO}, {" aD\n", MAC_NONE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(classify(c.line), c.mop) << c.line;
