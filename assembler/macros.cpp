@@ -16,7 +16,6 @@
 // name winning), so a lookup does not grow with the number of definitions.
 #include "macros.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -165,6 +164,24 @@ inline std::uint64_t lead_bit(char first) {
 
 // The end of the block: `mtend` plus its reserve.
 const std::uint8_t* block_end() { return mtend + MT_RESERVE; }
+
+// The digits of `v` as printf's "%d" writes them, without a NUL; their
+// count. (A replay numbers a local label on every line that holds one, and
+// printf would cost more than the rest of the line.)
+int decimal(int v, char* out) {
+    char digits[12];
+    int t = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        digits[t++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    int n = 0;
+    if (v < 0) out[n++] = '-';
+    while (t > 0)
+        out[n++] = digits[--t];
+    return n;
+}
 
 // False when macop() of the field at `p` is MAC_NONE for certain: its head
 // is none of ENDM, MACRO or a macro name.
@@ -356,7 +373,7 @@ void replace() {
                 ++j;
                 if (mlnbr[d] == 0) mlnbr[d] = ++mlnext;
                 char num[16];
-                int n = std::snprintf(num, sizeof num, "%d", mlnbr[d]);
+                int n = decimal(mlnbr[d], num);
                 // Room for the number and one more character; four digits
                 // need five places, as a longer number needs one more.
                 if (cantake(i, n + 1 > 5 ? n + 1 : 5)) {

@@ -288,8 +288,17 @@ TEST_F(MacroTest, LocalLabelsNumberedAcrossInvocations) {
 
 TEST_F(MacroTest, LocalLabelNumbersBeyondFourDigitsGoOn) {
     define("L MACRO", {"X@0\n", " ENDM\n"});
-    mlnext = 12344;
-    EXPECT_EQ(invoke(" L\n"), (std::vector<std::string>{"X@12345\n"}));
+    struct Case {
+        int before;
+        const char* line;
+    };
+    // The number after the last one, in decimal, also where a digit
+    // carries into a new place or the number is the largest int.
+    const Case cases[] = {{9, "X@10\n"}, {99, "X@100\n"}, {12344, "X@12345\n"}, {2147483646, "X@2147483647\n"}};
+    for (const Case& c : cases) {
+        mlnext = c.before;
+        EXPECT_EQ(invoke(" L\n"), (std::vector<std::string>{c.line})) << c.before;
+    }
 }
 
 TEST_F(MacroTest, ReplacedLineIsCutAt252Characters) {
