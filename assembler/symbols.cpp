@@ -232,6 +232,31 @@ bool write_at(const std::uint8_t* p, std::size_t len, std::size_t off) {
     return true;
 }
 
+// Puts the list of changed records in order. The marks in is_dirty, read
+// from the first changed record to the last, are that list in order; where
+// the records between them are few enough, they are read eight at a time
+// instead of sorting the list.
+void sort_dirty() {
+    const auto range = std::minmax_element(t.dirty.begin(), t.dirty.end());
+    const std::size_t first = static_cast<std::size_t>(*range.first);
+    const std::size_t last = static_cast<std::size_t>(*range.second);
+    if ((last - first) / 64 > t.dirty.size()) {
+        std::sort(t.dirty.begin(), t.dirty.end());
+        return;
+    }
+    std::size_t n = 0;
+    std::size_t k = first;
+    for (; k + 8 <= last + 1; k += 8) {
+        std::uint64_t marks;
+        std::memcpy(&marks, &t.is_dirty[k], sizeof marks);
+        if (marks == 0) continue;
+        for (std::size_t j = 0; j < 8; ++j)
+            if (t.is_dirty[k + j]) t.dirty[n++] = static_cast<std::int32_t>(k + j);
+    }
+    for (; k <= last; ++k)
+        if (t.is_dirty[k]) t.dirty[n++] = static_cast<std::int32_t>(k);
+}
+
 // Writes every change still owed to the file; the fatal message when a write
 // fails, else nullptr.
 const char* write_back() {
@@ -239,7 +264,7 @@ const char* write_back() {
     if (!t.dirty.empty()) {
         // Pass 2 changes the labels' records mostly in the order of the
         // table, so the list is often in order already.
-        if (!std::is_sorted(t.dirty.begin(), t.dirty.end())) std::sort(t.dirty.begin(), t.dirty.end());
+        if (!std::is_sorted(t.dirty.begin(), t.dirty.end())) sort_dirty();
         std::size_t i = 0;
         while (i < t.dirty.size()) {
             std::int32_t first = t.dirty[i], last = first;

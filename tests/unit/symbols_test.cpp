@@ -275,6 +275,38 @@ TEST_F(SymbolFileTest, ManySymbolsAndLateUpdates) {
     EXPECT_EQ(stn, N + 1);
 }
 
+TEST_F(SymbolFileTest, UpdatesOfWrittenRecordsInAnyOrderReachTheFile) {
+    // The records are on the file before they change; then they change out
+    // of the order of the table: densely (every record, in a scrambled
+    // order, which also fills the owed writes up several times) and sparsely
+    // (a few records far apart).
+    const int N = 6000;
+    std::vector<Bytes> want;
+    for (int i = 0; i < N; ++i) {
+        std::string s = "S" + std::to_string(i);
+        define(s.c_str(), i, 0x41);
+        want.push_back(record(s.c_str(), i, 0x41));
+    }
+    symbols_flush();
+    auto mark = [&](int i, std::uint16_t flags) {
+        std::string s = "S" + std::to_string(i);
+        name(s.c_str());
+        ASSERT_EQ(stfind(), 1) << s;
+        stupdate(lbl_offset, lbl_value, flags);
+        want[i] = record(s.c_str(), i, flags);
+    };
+    for (int j = 0; j < N; ++j)
+        mark((j * 7919) % N, 0xC1);  // 7919 is prime: every record once
+    symbols_flush();
+    EXPECT_EQ(file_bytes().size(), 39u * N);
+    for (int i : {N - 1, 17, N / 2, 0, N - 40})
+        mark(i, 0x11);
+    symbols_flush();
+    Bytes all;
+    for (const Bytes& r : want) all.insert(all.end(), r.begin(), r.end());
+    EXPECT_EQ(file_bytes(), all);
+}
+
 TEST_F(SymbolFileTest, FileThatCannotBeCreatedIsFull) {
     // A directory in the file's place, with an entry so that it stays.
     ASSERT_EQ(mkdir("keldsym.sym", 0777), 0);
