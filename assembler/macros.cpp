@@ -237,12 +237,13 @@ int classify(const FirstField& f) {
     // A statement that is empty after its first scan, which found no name
     // (a blank or comment line), holds no keyword and no macro name.
     if (!f.lead.name() && atend(static_cast<unsigned char>(*lp))) return MAC_NONE;
-    int mop = macop();
+    // Most fields fail the quick test: macop() is not called for them.
+    int mop = may_be_macop(lp) ? macop() : MAC_NONE;
     if (mop == MAC_NONE && f.lead.name()) {
         // The line begins with a name in its first column: the keyword or
         // macro name may be that field itself.
         lp = f.at;
-        mop = macop();
+        mop = may_be_macop(lp) ? macop() : MAC_NONE;
     }
     return mop;
 }
