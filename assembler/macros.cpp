@@ -344,12 +344,15 @@ void replace() {
 
     int i = 0;
     bool full = false;
-    // Appends one character; at the limit a line feed ends the line.
-    auto put = [&](char c) {
+    // Appends `m` characters, as many as cantake(i, 1) lets in one by one
+    // (those before place 252); at the limit a line feed ends the line.
+    auto put = [&](const char* s, std::size_t m) {
         if (full) return;
-        if (cantake(i, 1)) {
-            line[i++] = c;
-        } else {
+        const std::size_t room = cantake(i, 1) ? static_cast<std::size_t>(252 - i) : 0;
+        const std::size_t n = m < room ? m : room;
+        std::memcpy(line + i, s, n);
+        i += static_cast<int>(n);
+        if (n < m) {
             line[i++] = '\n';
             full = true;
         }
@@ -360,13 +363,14 @@ void replace() {
         if (c == '?' && work[j + 1] >= '0' && work[j + 1] <= '9') {
             int k = work[j + 1] == '0' ? 9 : work[j + 1] - '1';
             j += 2;
-            if (mpptr[k])
-                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p)
-                    put(static_cast<char>(*p));
+            if (mpptr[k]) {
+                const char* text = reinterpret_cast<const char*>(mpptr[k]);
+                put(text, std::strlen(text));
+            }
             continue;
         }
         if (c == '@') {
-            put('@');
+            put("@", 1);
             ++j;
             if (full) break;
             if (work[j] >= '0' && work[j] <= '9') {
@@ -384,9 +388,11 @@ void replace() {
             }
             continue;
         }
-        // Any other character, also a '?' without a digit after it.
-        put(c);
-        ++j;
+        // Any other character, also a '?' without a digit after it, with the
+        // run of characters after it that holds no '?' and no '@'.
+        const std::size_t run = 1 + std::strcspn(work + j + 1, "?@");
+        put(work + j, run);
+        j += run;
     }
     line[i] = '\0';
 }
