@@ -189,7 +189,7 @@ bool NameIndex::add(const char* name, std::size_t len, std::int32_t number) {
 }
 
 bool NameIndex::add_hashed(const char* name, std::size_t len, std::uint32_t hash, std::int32_t number) {
-    if ((count_ + 1) * 4 > size_ * 3) grow();
+    if ((count_ + 1) * 2 > size_) grow();
     std::uint64_t tag = len <= SHORT_MAX ? short_tag(name, len) : 0;
     Slot& s = place(name, len, hash, tag);
     if (s.stored != 0) return false;

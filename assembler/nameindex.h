@@ -1,6 +1,8 @@
 // A hash index from names to numbers (an entry of a table, a record of a
 // file): open addressing over a power-of-two table of small slots that
-// doubles when three quarters full. The first number entered for a name
+// doubles when half full (names that differ in their trailing number fill
+// runs of neighbouring slots, and a lookup that probes through such runs
+// grows long when the table is fuller). The first number entered for a name
 // stays; a later one is ignored, so a lookup gives what a walk from the start
 // of the table would give. Names are byte strings compared exactly; a caller
 // that wants names to match without regard to case enters and looks up
