@@ -344,15 +344,12 @@ void replace() {
 
     int i = 0;
     bool full = false;
-    // Appends `m` characters, as many as cantake(i, 1) lets in one by one
-    // (those before place 252); at the limit a line feed ends the line.
-    auto put = [&](const char* s, std::size_t m) {
+    // Appends one character; at the limit a line feed ends the line.
+    auto put = [&](char c) {
         if (full) return;
-        const std::size_t room = cantake(i, 1) ? static_cast<std::size_t>(252 - i) : 0;
-        const std::size_t n = m < room ? m : room;
-        std::memcpy(line + i, s, n);
-        i += static_cast<int>(n);
-        if (n < m) {
+        if (cantake(i, 1)) {
+            line[i++] = c;
+        } else {
             line[i++] = '\n';
             full = true;
         }
@@ -363,14 +360,13 @@ void replace() {
         if (c == '?' && work[j + 1] >= '0' && work[j + 1] <= '9') {
             int k = work[j + 1] == '0' ? 9 : work[j + 1] - '1';
             j += 2;
-            if (mpptr[k]) {
-                const char* text = reinterpret_cast<const char*>(mpptr[k]);
-                put(text, std::strlen(text));
-            }
+            if (mpptr[k])
+                for (const std::uint8_t* p = mpptr[k]; *p && !full; ++p)
+                    put(static_cast<char>(*p));
             continue;
         }
         if (c == '@') {
-            put("@", 1);
+            put('@');
             ++j;
             if (full) break;
             if (work[j] >= '0' && work[j] <= '9') {
@@ -388,11 +384,9 @@ void replace() {
             }
             continue;
         }
-        // Any other character, also a '?' without a digit after it, with the
-        // run of characters after it that holds no '?' and no '@'.
-        const std::size_t run = 1 + std::strcspn(work + j + 1, "?@");
-        put(work + j, run);
-        j += run;
+        // Any other character, also a '?' without a digit after it.
+        put(c);
+        ++j;
     }
     line[i] = '\0';
 }
