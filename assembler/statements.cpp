@@ -71,6 +71,27 @@ constexpr StringStops make_string_stops() {
 }
 constexpr StringStops STRING_STOPS = make_string_stops();
 
+// The first byte from `p` that ends a run of a string's plain characters:
+// the delimiter `delim` or a byte of STRING_STOPS. Sixteen bytes at a time
+// where they lie in `line`, so that the end of a run of any length costs no
+// branch per character.
+char* run_end(char* p, char delim) {
+#ifdef __SSE2__
+    while (p >= line && p + 16 <= line + sizeof line) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i ends = _mm_or_si128(_mm_or_si128(eq('\0'), eq('\n')), eq(';'));
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, eq('\\')), eq(delim))));
+        if (found) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#endif
+    while (*p != delim && !STRING_STOPS.stop[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 // The characters of the string at `p` (on its opening delimiter), handed
 // to `take(first, n)` in runs of the statement text as they are read: a
 // run of plain characters, or the one character of a doubled delimiter or
@@ -82,8 +103,7 @@ char* string_chars(char* p, Take&& take) {
     const char delim = *p++;
     for (;;) {
         char* const run = p;
-        while (*p != delim && !STRING_STOPS.stop[static_cast<unsigned char>(*p)])
-            ++p;
+        p = run_end(p, delim);
         if (p > run) take(run, static_cast<int>(p - run));
         const char c = *p;
         if (atend(c)) return p;  // no closing delimiter: the statement ends it

@@ -124,6 +124,10 @@ TEST(DataCount, ItemsOfPass1) {
         {"1,2,3,4,5,6,7,8+',',9", 9},      // a character constant with a comma
         {"1,2,3,4,5,6,7,8 ,'A'+1,9", 11},  // 'A' is a string of one character, +1 an item
         {"'x,y',\"\"\"\",3", 5},
+        {"'0123456789abcdefghij'", 20},
+        {"\"0123456789abcdefghij\\n0123\",1", 26},  // an escape after 16 characters
+        {"'0123456789abcdef''ghij'", 21},
+        {"'0123456789abcdefghij;x',2", 20},  // the end of the statement ends the string
     };
     for (int size : {1, 2}) {
         for (const Case& c : cases) {
