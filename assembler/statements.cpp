@@ -191,8 +191,10 @@ void expression_item(int size, ByteOrder order) {
     ep = lp;
     std::int32_t field;
     // The common item, one constant, read as expr() reads it; it ends at its
-    // comma or at the end of the statement.
-    if (plain_number(&field)) {
+    // comma or at the end of the statement. The item starts with no blank
+    // nor quote (dodat took those), so a constant starts with a digit, and
+    // an item that does not (a name, a parenthesis) is not offered.
+    if (is_digit(*lp) && plain_number(&field)) {
         lp = ep;
         emit_item(field, VALUE_ABSOLUTE, size, order);
         return;
