@@ -41,6 +41,22 @@ constexpr LevelTable levels = make_levels();
 
 inline int level_of(int code) { return code > 0 && code <= T_SWAP ? levels.of[code] : 0; }
 
+// The binary operator that the byte `c` is by itself, as token() reads it
+// when no "=", "<" or ">" can follow to make another; 0 for any other byte.
+inline int single_operator(char c) {
+    switch (c) {
+    case '+': return T_ADD;
+    case '-': return T_SUB;
+    case '*': return T_MUL;
+    case '/': return T_DIV;
+    case '%': return T_MOD;
+    case '&': return T_AND;
+    case '|': return T_OR;
+    case '^': return T_XOR;
+    default: return 0;
+    }
+}
+
 // Nesting of parentheses and prefix operators in the current expression.
 int depth;
 
@@ -149,6 +165,30 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
         name_value(value, type);
         token(T_END);
         return 1;
+    }
+    // A name, one operator of a single character and one of the common
+    // constants right after it, up to the end of the operand ("K+5"):
+    // whatever the operator's level, the value is the name's combined with
+    // the constant, and the scanner is left as the levels leave it after
+    // reading the constant and the end.
+    if (ct == T_NAME) {
+        if (const int oper = single_operator(*ep)) {
+            char* const at = ep;
+            char* end;
+            std::uint32_t c;
+            if (constant_operand(at + 1, &end, &c)) {
+                ct = 0;
+                name_value(value, type);
+                number_read(end, static_cast<std::int32_t>(c));
+                if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
+                // The levels find the failure before they read the end: the
+                // scan stays behind the constant, no token pending.
+                ep = at + 1 + getnum(at + 1);
+                ct = 0;
+                experr();
+                return 0;
+            }
+        }
     }
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
