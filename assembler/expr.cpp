@@ -181,10 +181,14 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
                 name_value(value, type);
                 number_read(end, static_cast<std::int32_t>(c));
                 if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
-                // The levels find the failure before they read the end: the
-                // scan stays behind the constant, no token pending.
-                ep = at + 1 + getnum(at + 1);
-                ct = 0;
+                // The levels read the right operand of a lower level's
+                // operator up to the end before they combine it; that of
+                // the top level's alone, so that after a failure the scan
+                // stays behind the constant, no token pending.
+                if (level_of(oper) == TOP_LEVEL) {
+                    ep = at + 1 + getnum(at + 1);
+                    ct = 0;
+                }
                 experr();
                 return 0;
             }
