@@ -41,6 +41,12 @@ constexpr LevelTable levels = make_levels();
 
 inline int level_of(int code) { return code > 0 && code <= T_SWAP ? levels.of[code] : 0; }
 
+// constant_operand() called from one place here, so that the data
+// directives, which call it for every item, keep it inline.
+[[gnu::noinline]] bool constant_at(char* at, char** end, std::uint32_t* value) {
+    return constant_operand(at, end, value);
+}
+
 // The binary operator that the byte `c` is by itself, as token() reads it
 // when no "=", "<" or ">" can follow to make another; 0 for any other byte.
 inline int single_operator(char c) {
@@ -141,6 +147,54 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     }
 }
 
+// True when the text at `p` (behind a name) is two or more pairs of an
+// operator of one character and a common constant right after it, up to the
+// end of the operand, whose operators' levels do not rise from left to
+// right ("*2-1"): the levels then combine them from left to right. Reads
+// the text only.
+[[gnu::noinline]] bool constant_chain(const char* p) {
+    int level = TOP_LEVEL;
+    for (int pairs = 1;; ++pairs) {
+        const int oper = single_operator(*p);
+        if (!oper || level_of(oper) > level) return false;
+        level = level_of(oper);
+        std::uint32_t c;
+        const int len = common_constant(p + 1, &c);
+        if (len == 0) return false;
+        p += 1 + len;
+        if (single_operator(*p)) continue;
+        char* end;
+        return pairs >= 2 && constant_at(const_cast<char*>(p - len), &end, &c);
+    }
+}
+
+// The operand whose name has just been read (pending in `ct`) and which
+// constant_chain() follows. With an absolute value the pairs combine from
+// left to right and cannot fail; the scanner is left as after the last
+// constant and the end. A relocatable value goes on through the levels from
+// the operators after the name. Apart from expr_levels(), which stays small.
+[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    name_value(value, type);
+    if (reloc(*type)) {
+        int ok = operators(1, value, type);
+        if (!ok || !token(T_END)) experr();
+        return ok;
+    }
+    char* p = ep;
+    char* last = p;  // the last constant
+    std::uint32_t c = 0;
+    while (const int oper = single_operator(*p)) {
+        last = p + 1;
+        p = last + common_constant(last, &c);
+        combine(oper, static_cast<std::int32_t>(c), 0, value, type);
+    }
+    char* end = nullptr;
+    constant_at(last, &end, &c);
+    number_read(end, static_cast<std::int32_t>(c));
+    return 1;
+}
+
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
@@ -176,7 +230,7 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
             char* const at = ep;
             char* end;
             std::uint32_t c;
-            if (constant_operand(at + 1, &end, &c)) {
+            if (constant_at(at + 1, &end, &c)) {
                 ct = 0;
                 name_value(value, type);
                 number_read(end, static_cast<std::int32_t>(c));
@@ -194,6 +248,8 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
             }
         }
     }
+    // A name that pairs of an operator and a constant follow ("K*2-1").
+    if (ct == T_NAME && constant_chain(ep)) return name_chain(value, type);
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;

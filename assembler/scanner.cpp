@@ -556,6 +556,8 @@ char* operand_end(char* p) {
 
 }  // namespace
 
+int common_constant(const char* at, std::uint32_t* value) { return quick_constant(at, value); }
+
 bool constant_operand(char* at, char** end, std::uint32_t* value) {
     const int len = quick_constant(at, value);
     if (len == 0) return false;
