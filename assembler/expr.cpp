@@ -41,6 +41,28 @@ constexpr LevelTable levels = make_levels();
 
 inline int level_of(int code) { return code > 0 && code <= T_SWAP ? levels.of[code] : 0; }
 
+// constant_operand() called from one place here, so that the data
+// directives, which call it for every item, keep it inline.
+[[gnu::noinline]] bool constant_at(char* at, char** end, std::uint32_t* value) {
+    return constant_operand(at, end, value);
+}
+
+// The binary operator that the byte `c` is by itself, as token() reads it
+// when no "=", "<" or ">" can follow to make another; 0 for any other byte.
+inline int single_operator(char c) {
+    switch (c) {
+    case '+': return T_ADD;
+    case '-': return T_SUB;
+    case '*': return T_MUL;
+    case '/': return T_DIV;
+    case '%': return T_MOD;
+    case '&': return T_AND;
+    case '|': return T_OR;
+    case '^': return T_XOR;
+    default: return 0;
+    }
+}
+
 // Nesting of parentheses and prefix operators in the current expression.
 int depth;
 
@@ -125,6 +147,54 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     }
 }
 
+// True when the text at `p` (behind a name) is two or more pairs of an
+// operator of one character and a common constant right after it, up to the
+// end of the operand, whose operators' levels do not rise from left to
+// right ("*2-1"): the levels then combine them from left to right. Reads
+// the text only.
+[[gnu::noinline]] bool constant_chain(const char* p) {
+    int level = TOP_LEVEL;
+    for (int pairs = 1;; ++pairs) {
+        const int oper = single_operator(*p);
+        if (!oper || level_of(oper) > level) return false;
+        level = level_of(oper);
+        std::uint32_t c;
+        const int len = common_constant(p + 1, &c);
+        if (len == 0) return false;
+        p += 1 + len;
+        if (single_operator(*p)) continue;
+        char* end;
+        return pairs >= 2 && constant_at(const_cast<char*>(p - len), &end, &c);
+    }
+}
+
+// The operand whose name has just been read (pending in `ct`) and which
+// constant_chain() follows. With an absolute value the pairs combine from
+// left to right and cannot fail; the scanner is left as after the last
+// constant and the end. A relocatable value goes on through the levels from
+// the operators after the name. Apart from expr_levels(), which stays small.
+[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    name_value(value, type);
+    if (reloc(*type)) {
+        int ok = operators(1, value, type);
+        if (!ok || !token(T_END)) experr();
+        return ok;
+    }
+    char* p = ep;
+    char* last = p;  // the last constant
+    std::uint32_t c = 0;
+    while (const int oper = single_operator(*p)) {
+        last = p + 1;
+        p = last + common_constant(last, &c);
+        combine(oper, static_cast<std::int32_t>(c), 0, value, type);
+    }
+    char* end = nullptr;
+    constant_at(last, &end, &c);
+    number_read(end, static_cast<std::int32_t>(c));
+    return 1;
+}
+
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
@@ -150,6 +220,36 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
         token(T_END);
         return 1;
     }
+    // A name, one operator of a single character and one of the common
+    // constants right after it, up to the end of the operand ("K+5"):
+    // whatever the operator's level, the value is the name's combined with
+    // the constant, and the scanner is left as the levels leave it after
+    // reading the constant and the end.
+    if (ct == T_NAME) {
+        if (const int oper = single_operator(*ep)) {
+            char* const at = ep;
+            char* end;
+            std::uint32_t c;
+            if (constant_at(at + 1, &end, &c)) {
+                ct = 0;
+                name_value(value, type);
+                number_read(end, static_cast<std::int32_t>(c));
+                if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
+                // The levels read the right operand of a lower level's
+                // operator up to the end before they combine it; that of
+                // the top level's alone, so that after a failure the scan
+                // stays behind the constant, no token pending.
+                if (level_of(oper) == TOP_LEVEL) {
+                    ep = at + 1 + getnum(at + 1);
+                    ct = 0;
+                }
+                experr();
+                return 0;
+            }
+        }
+    }
+    // A name that pairs of an operator and a constant follow ("K*2-1").
+    if (ct == T_NAME && constant_chain(ep)) return name_chain(value, type);
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;

@@ -194,11 +194,22 @@ void putbytes(const std::uint8_t* bytes, std::size_t n) {
         return;
     }
     // A short run (a string's characters): its gates are cleared sixteen at
-    // a time, those past the run not being in use.
+    // a time, those past the run not being in use; its bytes are copied as
+    // two pieces that meet or overlap (only the run's bytes are read), so
+    // that the copy needs no loop over the bytes.
     std::uint8_t* const to = buf + held.nbuf;
     std::memset(gate + held.nbuf, 0, SHORT);
-    for (std::size_t i = 0; i < n; ++i)
-        to[i] = bytes[i];
+    if (n >= 8) {
+        std::memcpy(to, bytes, 8);
+        std::memcpy(to + n - 8, bytes + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, bytes, 4);
+        std::memcpy(to + n - 4, bytes + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = bytes[0];
+        to[n / 2] = bytes[n / 2];
+        to[n - 1] = bytes[n - 1];
+    }
     held.nbuf += n;
 }
 

@@ -477,18 +477,17 @@ int binary_constant(const char* at, const char* p, std::uint32_t* value) {
 [[gnu::noinline]] int hex_constant(const char* at, const char* p, std::uint8_t kind, std::uint32_t* value) {
     if (kind == NC_OQ) return octal_constant(at, p, value);
     if (kind == NC_B && is_binary_suffix(p)) return binary_constant(at, p, value);
-    // The value of the digits after the leading zeros, the decimal ones
-    // first; more than eight are left to the converter.
+    // The value of the digits after the leading zeros, in one walk over
+    // them; more than eight are left to the converter. A B among them that
+    // is the binary suffix (no digit, H, O or Q after it) ends the digits
+    // without the H that a hexadecimal constant needs.
     const char* q = at;
     while (*q == '0')
         ++q;
     std::uint32_t v = 0;
-    for (const char* d = q; d < p; ++d)
-        v = v * 16u + static_cast<std::uint32_t>(*d - '0');
-    for (std::uint8_t d; (d = hex_values.v[static_cast<unsigned char>(*p)]) < 16; ++p) {
-        if (d == 11 && (*p == 'B' || *p == 'b') && is_binary_suffix(p)) return 0;  // after hexadecimal digits
+    std::uint8_t d;
+    for (p = q; (d = hex_values.v[static_cast<unsigned char>(*p)]) < 16; ++p)
         v = v * 16u + d;
-    }
     if (number_char(p) != NC_H || p - q > 8) return 0;
     *value = v;
     return static_cast<int>(p - at) + 1;
@@ -556,6 +555,8 @@ char* operand_end(char* p) {
 }
 
 }  // namespace
+
+int common_constant(const char* at, std::uint32_t* value) { return quick_constant(at, value); }
 
 bool constant_operand(char* at, char** end, std::uint32_t* value) {
     const int len = quick_constant(at, value);

@@ -129,6 +129,10 @@ bool plain_number(std::int32_t* value);
 // the end of the statement: its value in `value` and in `end` where
 // plain_number() would leave `ep`; false otherwise. Changes nothing.
 bool constant_operand(char* at, char** end, std::uint32_t* value);
+// The length of the common constant (as constant_operand() takes them) that
+// starts at `at`, whatever follows it, and its value in `value`; 0 when none
+// starts there. Changes nothing.
+int common_constant(const char* at, std::uint32_t* value);
 // Leaves the scanner as plain_number() leaves it after reading a number of
 // the value `value` whose operand ends at `end`.
 void number_read(char* end, std::int32_t value);

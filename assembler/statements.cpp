@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "diagnostics.h"
 #include "encode.h"
@@ -68,6 +71,27 @@ constexpr StringStops make_string_stops() {
 }
 constexpr StringStops STRING_STOPS = make_string_stops();
 
+// The first byte from `p` that ends a run of a string's plain characters:
+// the delimiter `delim` or a byte of STRING_STOPS. Sixteen bytes at a time
+// where they lie in `line`, so that the end of a run of any length costs no
+// branch per character.
+char* run_end(char* p, char delim) {
+#ifdef __SSE2__
+    while (p >= line && p + 16 <= line + sizeof line) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i ends = _mm_or_si128(_mm_or_si128(eq('\0'), eq('\n')), eq(';'));
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends, eq('\\')), eq(delim))));
+        if (found) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#endif
+    while (*p != delim && !STRING_STOPS.stop[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 // The characters of the string at `p` (on its opening delimiter), handed
 // to `take(first, n)` in runs of the statement text as they are read: a
 // run of plain characters, or the one character of a doubled delimiter or
@@ -79,8 +103,7 @@ char* string_chars(char* p, Take&& take) {
     const char delim = *p++;
     for (;;) {
         char* const run = p;
-        while (*p != delim && !STRING_STOPS.stop[static_cast<unsigned char>(*p)])
-            ++p;
+        p = run_end(p, delim);
         if (p > run) take(run, static_cast<int>(p - run));
         const char c = *p;
         if (atend(c)) return p;  // no closing delimiter: the statement ends it
@@ -168,8 +191,10 @@ void expression_item(int size, ByteOrder order) {
     ep = lp;
     std::int32_t field;
     // The common item, one constant, read as expr() reads it; it ends at its
-    // comma or at the end of the statement.
-    if (plain_number(&field)) {
+    // comma or at the end of the statement. The item starts with no blank
+    // nor quote (dodat took those), so a constant starts with a digit, and
+    // an item that does not (a name, a parenthesis) is not offered.
+    if (is_digit(*lp) && plain_number(&field)) {
         lp = ep;
         emit_item(field, VALUE_ABSOLUTE, size, order);
         return;
@@ -184,6 +209,74 @@ void expression_item(int size, ByteOrder order) {
     emit_item(field, type, size, order);
 }
 
+// True when the nearest byte before `p` that is no blank, back to `first`,
+// is an item's: `p` lies inside an item (or on its first byte) rather than
+// after a comma or at the start of the field.
+bool inside_item(const char* first, const char* p) {
+    const char* q = p - 1;
+    while (q >= first && is_blank(*q))
+        --q;
+    return q >= first && *q != ',';
+}
+
+// The items of the operand field at `first` counted as count_items() counts
+// them, sixteen bytes at a time, while no quote comes (a string, a character
+// constant) and the bytes lie in `line`: an item starts at a byte that is no
+// blank, comma or end of the statement and whose nearest byte before it that
+// is no blank is a comma (or the start of the field). The items that start
+// before where it stops are added to `*items`; returns where it stopped: on
+// the end of the statement, or at the start of sixteen bytes it did not
+// take, with `*inside` when that is inside an item. Without SSE2 it takes
+// nothing.
+char* count_blocks(char* first, std::int64_t* items, bool* inside) {
+    char* p = first;
+#ifdef __SSE2__
+    // Whether the byte before the block ends a separator (a comma, or up to
+    // two blanks after one; the start of the field is one) or follows an
+    // item's byte (it, or up to two blanks after it): bit 0 each.
+    unsigned after_sep = 1, after_item = 0;
+    std::int64_t n = 0;
+    while (p >= line && p + 16 <= line + sizeof line) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+        const unsigned stop = bits(_mm_or_si128(_mm_or_si128(eq('\0'), eq('\n')), eq(';')));
+        const unsigned taken = stop ? (stop & (0u - stop)) - 1 : 0xFFFFu;  // the bytes before the end
+        if (bits(_mm_or_si128(eq('\''), eq('"'))) & taken) break;
+        // The blanks: space, and HT to CR (9 to 13, whose distance from 9 is at most 4).
+        const __m128i from9 = _mm_sub_epi8(v, _mm_set1_epi8(9));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from9, _mm_set1_epi8(4)), from9);
+        const unsigned blank = bits(_mm_or_si128(eq(' '), control)) & taken;
+        const unsigned comma = bits(eq(',')) & taken;
+        const unsigned item = ~(comma | blank) & taken;
+        const unsigned sep_blank = blank & ((comma << 1) | after_sep);
+        const unsigned sep = comma | sep_blank | (blank & (sep_blank << 1));
+        const unsigned item_blank = blank & ((item << 1) | after_item);
+        const unsigned tail = item | item_blank | (blank & (item_blank << 1));
+        // An item's byte after a separator starts an item, after an item's
+        // byte it does not; after a longer run of blanks the text tells.
+        const unsigned after_sep_bytes = (sep << 1) | after_sep;
+        for (unsigned starts = item & after_sep_bytes; starts; starts &= starts - 1)
+            ++n;
+        for (unsigned open = item & ~after_sep_bytes & ~((tail << 1) | after_item); open; open &= open - 1)
+            if (!inside_item(first, p + __builtin_ctz(open))) ++n;
+        if (stop) {
+            *items += n;
+            *inside = false;
+            return p + __builtin_ctz(stop);
+        }
+        after_sep = (sep >> 15) & 1;
+        after_item = (tail >> 15) & 1;
+        p += 16;
+    }
+    *items += n;
+#else
+    (void)items;
+#endif
+    *inside = inside_item(first, p);
+    return p;
+}
+
 // The number of data items of the operand field at `lp`, as pass 1 counts
 // them: each character of a string (whose escapes are rewritten as in pass
 // 2), each other item stepped over without being evaluated. `lp` ends on
@@ -191,6 +284,13 @@ void expression_item(int size, ByteOrder order) {
 std::int64_t count_items() {
     std::int64_t items = 0;
     char* p = lp;
+    if (*p != '"' && *p != '\'') {
+        bool inside;
+        p = count_blocks(p, &items, &inside);
+        // The rest of an item counted already; a quote in it is a character
+        // constant, as skip_item reads it from the item's start.
+        if (inside) p = skip_item(p);
+    }
     while (!atend(*p)) {
         char c = *p;
         if (is_blank(c) || c == ',') {

@@ -583,3 +583,57 @@ TEST_F(ExprSymbolTest, CaseIsKeptWithCasesens) {
     };
     run(cases);
 }
+
+TEST_F(ExprSymbolTest, NameWithOneOperatorAndAConstant) {
+    define("CNT", 5, 0x20);       // EQU, absolute
+    define("START", 0x40, 0x41);  // a label
+    const Case cases[] = {
+        {"CNT+3", 8, 0x20, 0, 1},
+        {"CNT-7", -2, 0x20, 0, 1},
+        {"CNT*0FFH", 0x4FB, 0x20, 0, 1},
+        {"CNT/2", 2, 0x20, 0, 1},
+        {"CNT%2", 1, 0x20, 0, 1},
+        {"CNT&4", 4, 0x20, 0, 1},
+        {"CNT|8", 13, 0x20, 0, 1},
+        {"CNT^1", 4, 0x20, 0, 1},
+        {"CNT+17Q", 20, 0x20, 0, 1},
+        {"CNT/0", 0, 0x20, BADEXP, 1},  // division by zero: 0, yet a whole operand
+        {"START+2", 0x42, 0x41, 0, 1},
+        {"START*2", 0x80, 0x40, BADEXP, 0},
+        {"NONE+1", 1, 0, UNDEF, 1},
+        // More pairs: from left to right while the levels do not rise.
+        {"CNT*2-1", 9, 0x20, 0, 1},
+        {"CNT+1+2+3", 11, 0x20, 0, 1},
+        {"CNT-1*2", 3, 0x20, 0, 1},
+        {"CNT*2/0", 0, 0x20, BADEXP, 1},
+        {"CNT&0FH|10H^1", 0x15, 0x20, 0, 1},  // ^ binds harder than |: 5 | (10H ^ 1)
+        {"START+2-1", 0x41, 0x41, 0, 1},
+        {"START*2-1", 0x80, 0x40, BADEXP, 0},
+    };
+    run(cases);
+    EXPECT_EQ(eval("CNT*2-1 , X"), 1);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 1);
+
+    // The scan after it: behind the comma, the end pending, the constant's
+    // value in `number`, no name.
+    EXPECT_EQ(eval("CNT+3 , X"), 1);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(stsym[0], 0);
+    // A value that cannot be relocated by "*" ends the operand before its
+    // end is read: the scan stays behind the constant, no token pending.
+    EXPECT_EQ(eval("START*2,X"), 0);
+    EXPECT_EQ(std::string(ep), ",X");
+    EXPECT_EQ(ct, 0);
+    EXPECT_EQ(number, 2);
+    // ... unless the operator is of a lower level, whose right operand is
+    // read up to the end first.
+    EXPECT_EQ(eval("START|2 , X"), 0);
+    EXPECT_EQ(lerr, BADEXP);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 2);
+}

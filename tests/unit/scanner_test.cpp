@@ -382,6 +382,11 @@ TEST_F(ScannerTest, GetnumRadixesAndSuffixes) {
         {"2E3R", 0x44FA0000, 4, false},
         {"0.5r", 0x3F000000, 4, false},
         {"123456789H", 0x12345678, 10, true},  // a ninth significant hex digit
+        {"0000000012345678H", 0x12345678, 17, false},
+        {"1BBH", 0x1BB, 4, false},
+        {"0AB", 0, 3, true},    // the B that ends the digits is the binary suffix
+        {"0ABQ", 0, 4, true},   // ... and a B before Q a digit of the octal constant
+        {"0A.BH", 10, 5, true},  // a dot ends the hexadecimal digits
         {"21474836480", INT32_MIN, 11, true},  // decimal overflow
         {"4294967296", 0, 10, false},          // wraps silently
         {"1000000Q", -32768, 8, true},
