@@ -195,6 +195,108 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     return 1;
 }
 
+// The operator of one character at `at`, whose constant (read up to the end
+// of the operand, ending at `end`, of the value `c`) is the last operand,
+// combined with the value so far as the levels combine it: the scanner is
+// left as they leave it after reading the constant and the end. Whatever the
+// operator's level, no other operator is left to take the value first.
+int last_pair(char* at, char* end, std::uint32_t c, std::int32_t* value, std::int16_t* type) {
+    const int oper = single_operator(*at);
+    number_read(end, static_cast<std::int32_t>(c));
+    if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
+    // The levels read the right operand of a lower level's operator up to
+    // the end before they combine it; that of the top level's alone, so that
+    // after a failure the scan stays behind the constant, no token pending.
+    if (level_of(oper) == TOP_LEVEL) {
+        ep = at + 1 + getnum(at + 1);
+        ct = 0;
+    }
+    experr();
+    return 0;
+}
+
+// last_pair() for the operator at `ep` and the constant after it, which
+// ends the operand.
+int pair_at_scan(std::int32_t* value, std::int16_t* type) {
+    char* end;
+    std::uint32_t c;
+    constant_at(ep + 1, &end, &c);
+    return last_pair(ep, end, c, value, type);
+}
+
+// True when a common constant at `p` is the whole rest of the operand.
+bool constant_operand_at(const char* p) {
+    char* end;
+    std::uint32_t c;
+    return constant_at(const_cast<char*>(p), &end, &c);
+}
+
+// The binary operator that token() reads at `p` when a name starts right
+// after it: one of one character, "<" or ">" (a name does not start with
+// "=", "<" or ">"); 0 for any other byte.
+inline int operator_before_name(char c) {
+    if (c == '<') return T_LT;
+    if (c == '>') return T_GT;
+    return single_operator(c);
+}
+
+// True when the text at `p` (behind a "(") is a name, a binary operator, a
+// name, ")", an operator of one character and a common constant up to the
+// end of the operand, without blanks between them. Reads the text only.
+[[gnu::noinline]] bool pair_in_parentheses(const char* p) {
+    const char* q = plain_name_end(p);
+    if (q == nullptr || !operator_before_name(*q)) return false;
+    q = plain_name_end(q + 1);
+    if (q == nullptr || q[0] != ')' || !single_operator(q[1])) return false;
+    return constant_operand_at(q + 2);
+}
+
+// The operand that pair_in_parentheses() found behind the pending "(": the
+// two names are read and combined as primary() reads the parentheses, each
+// name's value taken as soon as it is scanned. A failure of the inner
+// operator leaves the scan behind the ")", as primary() does, which looks for
+// it also then.
+[[gnu::noinline]] int parenthesised_pair(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    token(T_NAME);
+    name_value(value, type);
+    const int inner = operator_before_name(*ep);
+    ++ep;
+    token(T_NAME);
+    std::int32_t r = 0;
+    std::int16_t tr = 0;
+    name_value(&r, &tr);
+    const bool inner_ok = combine(inner, r, tr, value, type);
+    ++ep;  // the ")"
+    if (!inner_ok) {
+        experr();
+        return 0;
+    }
+    return pair_at_scan(value, type);
+}
+
+// True when the text at `p` (behind a "~") is a name, an operator of one
+// character and a common constant up to the end of the operand, without
+// blanks between them. Reads the text only.
+[[gnu::noinline]] bool name_then_constant(const char* p) {
+    const char* q = plain_name_end(p);
+    if (q == nullptr || !single_operator(*q)) return false;
+    return constant_operand_at(q + 1);
+}
+
+// The operand that name_then_constant() found behind the pending "~", read
+// as unary() reads it: the name's value inverted and made absolute (a
+// relocatable one is a Relocation Error), then the last pair.
+[[gnu::noinline]] int inverted_name(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    token(T_NAME);
+    name_value(value, type);
+    *value = static_cast<std::int32_t>(~static_cast<std::uint32_t>(*value));
+    if (reloc(*type)) relerr();
+    *type = static_cast<std::int16_t>(*type & ~3);
+    return pair_at_scan(value, type);
+}
+
 }  // namespace
 
 int expr(std::int32_t* value, std::int16_t* type) {
@@ -225,31 +327,23 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
     // whatever the operator's level, the value is the name's combined with
     // the constant, and the scanner is left as the levels leave it after
     // reading the constant and the end.
-    if (ct == T_NAME) {
-        if (const int oper = single_operator(*ep)) {
-            char* const at = ep;
-            char* end;
-            std::uint32_t c;
-            if (constant_at(at + 1, &end, &c)) {
-                ct = 0;
-                name_value(value, type);
-                number_read(end, static_cast<std::int32_t>(c));
-                if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
-                // The levels read the right operand of a lower level's
-                // operator up to the end before they combine it; that of
-                // the top level's alone, so that after a failure the scan
-                // stays behind the constant, no token pending.
-                if (level_of(oper) == TOP_LEVEL) {
-                    ep = at + 1 + getnum(at + 1);
-                    ct = 0;
-                }
-                experr();
-                return 0;
-            }
+    if (ct == T_NAME && single_operator(*ep)) {
+        char* const at = ep;
+        char* end;
+        std::uint32_t c;
+        if (constant_at(at + 1, &end, &c)) {
+            ct = 0;
+            name_value(value, type);
+            return last_pair(at, end, c, value, type);
         }
     }
     // A name that pairs of an operator and a constant follow ("K*2-1").
     if (ct == T_NAME && constant_chain(ep)) return name_chain(value, type);
+    // Two names and an operator in parentheses, then an operator and a
+    // constant ("(K1+K2)/2"); a name inverted by "~", then an operator and a
+    // constant ("~K&0FFFFH").
+    if (ct == T_LPAR && pair_in_parentheses(ep)) return parenthesised_pair(value, type);
+    if (ct == T_NOT && name_then_constant(ep)) return inverted_name(value, type);
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;
