@@ -173,14 +173,19 @@ void name_value(std::int32_t* v, std::int16_t* t) {
 // left to right and cannot fail; the scanner is left as after the last
 // constant and the end. A relocatable value goes on through the levels from
 // the operators after the name. Apart from expr_levels(), which stays small.
-[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
-    ct = 0;
-    name_value(value, type);
-    if (reloc(*type)) {
-        int ok = operators(1, value, type);
-        if (!ok || !token(T_END)) experr();
-        return ok;
-    }
+// The operators after an operand just read (the scan behind it, no token
+// pending, no nesting), as climb(1) reads them after its first operand, and
+// the end of the operand as expr_levels() reads it.
+int operators_to_end(std::int32_t* value, std::int16_t* type) {
+    int ok = operators(1, value, type);
+    if (!ok || !token(T_END)) experr();
+    return ok;
+}
+
+// The pairs that constant_chain() found at `ep`, combined from left to right
+// with the absolute value so far; the scanner is left as after the last
+// constant and the end.
+int chain_at_scan(std::int32_t* value, std::int16_t* type) {
     char* p = ep;
     char* last = p;  // the last constant
     std::uint32_t c = 0;
@@ -193,6 +198,13 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     constant_at(last, &end, &c);
     number_read(end, static_cast<std::int32_t>(c));
     return 1;
+}
+
+[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    name_value(value, type);
+    if (reloc(*type)) return operators_to_end(value, type);
+    return chain_at_scan(value, type);
 }
 
 // The operator of one character at `at`, whose constant (read up to the end
@@ -231,48 +243,67 @@ bool constant_operand_at(const char* p) {
     return constant_at(const_cast<char*>(p), &end, &c);
 }
 
-// The binary operator that token() reads at `p` when a name starts right
-// after it: one of one character, "<" or ">" (a name does not start with
-// "=", "<" or ">"); 0 for any other byte.
-inline int operator_before_name(char c) {
-    if (c == '<') return T_LT;
-    if (c == '>') return T_GT;
-    return single_operator(c);
+// The binary operator that token() reads at `p`, and its length in `*len`;
+// 0 when it reads none there.
+inline int binary_operator_at(const char* p, int* len) {
+    *len = 2;
+    switch (p[0]) {
+    case '<': return p[1] == '=' ? T_LE : p[1] == '<' ? T_SHL : (*len = 1, T_LT);
+    case '>': return p[1] == '=' ? T_GE : p[1] == '>' ? T_SHR : (*len = 1, T_GT);
+    case '=': return p[1] == '=' ? T_EQ : 0;
+    case '!': return p[1] == '=' ? T_NE : 0;
+    default: *len = 1; return single_operator(p[0]);
+    }
 }
 
-// True when the text at `p` (behind a "(") is a name, a binary operator, a
-// name, ")", an operator of one character and a common constant up to the
-// end of the operand, without blanks between them. Reads the text only.
+// True when the text at `p` (behind a "(") is a name, a binary operator and
+// a name or a common constant, then ")", without blanks between them. Reads
+// the text only.
 [[gnu::noinline]] bool pair_in_parentheses(const char* p) {
     const char* q = plain_name_end(p);
-    if (q == nullptr || !operator_before_name(*q)) return false;
-    q = plain_name_end(q + 1);
-    if (q == nullptr || q[0] != ')' || !single_operator(q[1])) return false;
-    return constant_operand_at(q + 2);
+    int len;
+    if (q == nullptr || !binary_operator_at(q, &len)) return false;
+    q += len;
+    std::uint32_t c;
+    if (const int digits = *q >= '0' && *q <= '9' ? common_constant(q, &c) : 0) return q[digits] == ')';
+    q = plain_name_end(q);
+    return q != nullptr && *q == ')';
 }
 
 // The operand that pair_in_parentheses() found behind the pending "(": the
-// two names are read and combined as primary() reads the parentheses, each
-// name's value taken as soon as it is scanned. A failure of the inner
-// operator leaves the scan behind the ")", as primary() does, which looks for
-// it also then.
+// parentheses are read as primary() reads them, each operand's value taken
+// as soon as it is scanned, and the rest of the operand as climb() reads it
+// after them; the common rests (an operator and a constant, or pairs of
+// them after an absolute value) at once. A failure of the inner operator
+// leaves the scan behind the ")", as primary() does, which looks for it also
+// then.
 [[gnu::noinline]] int parenthesised_pair(std::int32_t* value, std::int16_t* type) {
     ct = 0;
     token(T_NAME);
     name_value(value, type);
-    const int inner = operator_before_name(*ep);
-    ++ep;
-    token(T_NAME);
+    int len;
+    const int inner = binary_operator_at(ep, &len);
+    ep += len;
     std::int32_t r = 0;
     std::int16_t tr = 0;
-    name_value(&r, &tr);
+    if (*ep >= '0' && *ep <= '9') {
+        token(T_NUM);
+        r = number;
+    } else {
+        token(T_NAME);
+        name_value(&r, &tr);
+    }
     const bool inner_ok = combine(inner, r, tr, value, type);
     ++ep;  // the ")"
     if (!inner_ok) {
         experr();
         return 0;
     }
-    return pair_at_scan(value, type);
+    char* end;
+    std::uint32_t c;
+    if (single_operator(*ep) && constant_at(ep + 1, &end, &c)) return last_pair(ep, end, c, value, type);
+    if (!reloc(*type) && constant_chain(ep)) return chain_at_scan(value, type);
+    return operators_to_end(value, type);
 }
 
 // True when the text at `p` (behind a "~") is a name, an operator of one

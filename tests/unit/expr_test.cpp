@@ -638,7 +638,7 @@ TEST_F(ExprSymbolTest, NameWithOneOperatorAndAConstant) {
     EXPECT_EQ(number, 2);
 }
 
-TEST_F(ExprSymbolTest, TwoNamesInParenthesesAndAnInvertedName) {
+TEST_F(ExprSymbolTest, OnePairInParenthesesAndAnInvertedName) {
     define("CNT", 5, 0x20);       // EQU, absolute
     define("VAR", 3, 0x10);       // SET, absolute
     define("START", 0x40, 0x41);  // a label
@@ -653,6 +653,19 @@ TEST_F(ExprSymbolTest, TwoNamesInParenthesesAndAnInvertedName) {
         {"(START+START)/2", 0x80, 0x40, BADEXP, 0},
         {"(START-START)+1", 1, 0x40, 0, 1},
         {"(START<START)+1", 1, 0x40, 0, 1},
+        // A constant inside, operators of two characters, longer rests.
+        {"(CNT+3)&0FH", 8, 0x20, 0, 1},
+        {"(CNT<=VAR)+1", 1, 0x30, 0, 1},
+        {"(CNT>=VAR)+1", 2, 0x30, 0, 1},
+        {"(CNT==5)+1", 2, 0x20, 0, 1},
+        {"(CNT!=5)+1", 1, 0x20, 0, 1},
+        {"(CNT<<VAR)|1", 41, 0x30, 0, 1},
+        {"(CNT+VAR)/2+1", 5, 0x30, 0, 1},
+        {"(CNT+VAR)*2-1", 15, 0x30, 0, 1},
+        {"(CNT>>1)+(VAR<<2)", 14, 0x30, 0, 1},
+        {"(START+1)+2+3", 0x46, 0x41, 0, 1},
+        {"(START+1)*2+1", 0x82, 0x40, BADEXP, 0},
+        {"(CNT+VAR)", 8, 0x30, 0, 1},
         {"~CNT&0FFFFH", 0xFFFA, 0x20, 0, 1},
         {"~START&0FFH", 0xBF, 0x40, RELOC, 1},
         {"~CNT/0", 0, 0x20, BADEXP, 1},
@@ -665,6 +678,10 @@ TEST_F(ExprSymbolTest, TwoNamesInParenthesesAndAnInvertedName) {
     EXPECT_EQ(std::string(ep), " X");
     EXPECT_EQ(ct, T_END);
     EXPECT_EQ(number, 2);
+    EXPECT_EQ(eval("(CNT+VAR)/2+1 , X"), 1);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 1);
     EXPECT_EQ(eval("~CNT&0FFH,X"), 1);
     EXPECT_EQ(std::string(ep), "X");
     EXPECT_EQ(ct, T_END);
