@@ -173,14 +173,19 @@ void name_value(std::int32_t* v, std::int16_t* t) {
 // left to right and cannot fail; the scanner is left as after the last
 // constant and the end. A relocatable value goes on through the levels from
 // the operators after the name. Apart from expr_levels(), which stays small.
-[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
-    ct = 0;
-    name_value(value, type);
-    if (reloc(*type)) {
-        int ok = operators(1, value, type);
-        if (!ok || !token(T_END)) experr();
-        return ok;
-    }
+// The operators after an operand just read (the scan behind it, no token
+// pending, no nesting), as climb(1) reads them after its first operand, and
+// the end of the operand as expr_levels() reads it.
+int operators_to_end(std::int32_t* value, std::int16_t* type) {
+    int ok = operators(1, value, type);
+    if (!ok || !token(T_END)) experr();
+    return ok;
+}
+
+// The pairs that constant_chain() found at `ep`, combined from left to right
+// with the absolute value so far; the scanner is left as after the last
+// constant and the end.
+int chain_at_scan(std::int32_t* value, std::int16_t* type) {
     char* p = ep;
     char* last = p;  // the last constant
     std::uint32_t c = 0;
@@ -193,6 +198,134 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     constant_at(last, &end, &c);
     number_read(end, static_cast<std::int32_t>(c));
     return 1;
+}
+
+[[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    name_value(value, type);
+    if (reloc(*type)) return operators_to_end(value, type);
+    return chain_at_scan(value, type);
+}
+
+// The operator of one character at `at`, whose constant (read up to the end
+// of the operand, ending at `end`, of the value `c`) is the last operand,
+// combined with the value so far as the levels combine it: the scanner is
+// left as they leave it after reading the constant and the end. Whatever the
+// operator's level, no other operator is left to take the value first.
+int last_pair(char* at, char* end, std::uint32_t c, std::int32_t* value, std::int16_t* type) {
+    const int oper = single_operator(*at);
+    number_read(end, static_cast<std::int32_t>(c));
+    if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
+    // The levels read the right operand of a lower level's operator up to
+    // the end before they combine it; that of the top level's alone, so that
+    // after a failure the scan stays behind the constant, no token pending.
+    if (level_of(oper) == TOP_LEVEL) {
+        ep = at + 1 + getnum(at + 1);
+        ct = 0;
+    }
+    experr();
+    return 0;
+}
+
+// last_pair() for the operator at `ep` and the constant after it, which
+// ends the operand.
+int pair_at_scan(std::int32_t* value, std::int16_t* type) {
+    char* end;
+    std::uint32_t c;
+    constant_at(ep + 1, &end, &c);
+    return last_pair(ep, end, c, value, type);
+}
+
+// True when a common constant at `p` is the whole rest of the operand.
+bool constant_operand_at(const char* p) {
+    char* end;
+    std::uint32_t c;
+    return constant_at(const_cast<char*>(p), &end, &c);
+}
+
+// The binary operator that token() reads at `p`, and its length in `*len`;
+// 0 when it reads none there.
+inline int binary_operator_at(const char* p, int* len) {
+    *len = 2;
+    switch (p[0]) {
+    case '<': return p[1] == '=' ? T_LE : p[1] == '<' ? T_SHL : (*len = 1, T_LT);
+    case '>': return p[1] == '=' ? T_GE : p[1] == '>' ? T_SHR : (*len = 1, T_GT);
+    case '=': return p[1] == '=' ? T_EQ : 0;
+    case '!': return p[1] == '=' ? T_NE : 0;
+    default: *len = 1; return single_operator(p[0]);
+    }
+}
+
+// True when the text at `p` (behind a "(") is a name, a binary operator and
+// a name or a common constant, then ")", without blanks between them. Reads
+// the text only.
+[[gnu::noinline]] bool pair_in_parentheses(const char* p) {
+    const char* q = plain_name_end(p);
+    int len;
+    if (q == nullptr || !binary_operator_at(q, &len)) return false;
+    q += len;
+    std::uint32_t c;
+    if (const int digits = *q >= '0' && *q <= '9' ? common_constant(q, &c) : 0) return q[digits] == ')';
+    q = plain_name_end(q);
+    return q != nullptr && *q == ')';
+}
+
+// The operand that pair_in_parentheses() found behind the pending "(": the
+// parentheses are read as primary() reads them, each operand's value taken
+// as soon as it is scanned, and the rest of the operand as climb() reads it
+// after them; the common rests (an operator and a constant, or pairs of
+// them after an absolute value) at once. A failure of the inner operator
+// leaves the scan behind the ")", as primary() does, which looks for it also
+// then.
+[[gnu::noinline]] int parenthesised_pair(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    token(T_NAME);
+    name_value(value, type);
+    int len;
+    const int inner = binary_operator_at(ep, &len);
+    ep += len;
+    std::int32_t r = 0;
+    std::int16_t tr = 0;
+    if (*ep >= '0' && *ep <= '9') {
+        token(T_NUM);
+        r = number;
+    } else {
+        token(T_NAME);
+        name_value(&r, &tr);
+    }
+    const bool inner_ok = combine(inner, r, tr, value, type);
+    ++ep;  // the ")"
+    if (!inner_ok) {
+        experr();
+        return 0;
+    }
+    char* end;
+    std::uint32_t c;
+    if (single_operator(*ep) && constant_at(ep + 1, &end, &c)) return last_pair(ep, end, c, value, type);
+    if (!reloc(*type) && constant_chain(ep)) return chain_at_scan(value, type);
+    return operators_to_end(value, type);
+}
+
+// True when the text at `p` (behind a "~") is a name, an operator of one
+// character and a common constant up to the end of the operand, without
+// blanks between them. Reads the text only.
+[[gnu::noinline]] bool name_then_constant(const char* p) {
+    const char* q = plain_name_end(p);
+    if (q == nullptr || !single_operator(*q)) return false;
+    return constant_operand_at(q + 1);
+}
+
+// The operand that name_then_constant() found behind the pending "~", read
+// as unary() reads it: the name's value inverted and made absolute (a
+// relocatable one is a Relocation Error), then the last pair.
+[[gnu::noinline]] int inverted_name(std::int32_t* value, std::int16_t* type) {
+    ct = 0;
+    token(T_NAME);
+    name_value(value, type);
+    *value = static_cast<std::int32_t>(~static_cast<std::uint32_t>(*value));
+    if (reloc(*type)) relerr();
+    *type = static_cast<std::int16_t>(*type & ~3);
+    return pair_at_scan(value, type);
 }
 
 }  // namespace
@@ -225,31 +358,23 @@ int expr_levels(std::int32_t* value, std::int16_t* type) {
     // whatever the operator's level, the value is the name's combined with
     // the constant, and the scanner is left as the levels leave it after
     // reading the constant and the end.
-    if (ct == T_NAME) {
-        if (const int oper = single_operator(*ep)) {
-            char* const at = ep;
-            char* end;
-            std::uint32_t c;
-            if (constant_at(at + 1, &end, &c)) {
-                ct = 0;
-                name_value(value, type);
-                number_read(end, static_cast<std::int32_t>(c));
-                if (combine(oper, static_cast<std::int32_t>(c), 0, value, type)) return 1;
-                // The levels read the right operand of a lower level's
-                // operator up to the end before they combine it; that of
-                // the top level's alone, so that after a failure the scan
-                // stays behind the constant, no token pending.
-                if (level_of(oper) == TOP_LEVEL) {
-                    ep = at + 1 + getnum(at + 1);
-                    ct = 0;
-                }
-                experr();
-                return 0;
-            }
+    if (ct == T_NAME && single_operator(*ep)) {
+        char* const at = ep;
+        char* end;
+        std::uint32_t c;
+        if (constant_at(at + 1, &end, &c)) {
+            ct = 0;
+            name_value(value, type);
+            return last_pair(at, end, c, value, type);
         }
     }
     // A name that pairs of an operator and a constant follow ("K*2-1").
     if (ct == T_NAME && constant_chain(ep)) return name_chain(value, type);
+    // Two names and an operator in parentheses, then an operator and a
+    // constant ("(K1+K2)/2"); a name inverted by "~", then an operator and a
+    // constant ("~K&0FFFFH").
+    if (ct == T_LPAR && pair_in_parentheses(ep)) return parenthesised_pair(value, type);
+    if (ct == T_NOT && name_then_constant(ep)) return inverted_name(value, type);
     int ok = climb(1, value, type);
     if (!ok || !token(T_END)) experr();
     return ok;

@@ -255,6 +255,16 @@ bool no_label_at(const char* at) {
     return *p != ':';
 }
 
+const char* plain_name_end(const char* at) {
+    // token() reads "$" as the location counter and a digit as a number.
+    if (has(*at, CL_DIGIT) || *at == '$' || !name_chars.exact[static_cast<unsigned char>(*at)])
+        return nullptr;
+    const char* p = at + 1;
+    while (name_chars.exact[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 int found(int want, int have) {
     ct = have;
     if (have != want) return 0;

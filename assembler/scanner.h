@@ -113,6 +113,11 @@ FirstField first_field();
 // True when getsym(at, 0) would find no label at `at` (no ":" ends the name).
 bool no_label_at(const char* at);
 int token(int want);
+// The end of the name that token() reads at `at` (nothing before it), when it
+// reads one there: the first byte after its name characters, on which the
+// name ends when that byte is no blank, ":", "#", "," or ";"; nullptr when
+// token() reads no name there.
+const char* plain_name_end(const char* at);
 int found(int want, int have);
 int getnum(char* at);
 // The operand at `ep` when it is a decimal number of at most nine digits and

@@ -426,21 +426,31 @@ static_assert(
 
 // A character of a keyword in the statement: 21H to 7EH, but ";", which ends
 // a keyword as a blank does.
-inline bool keyword_char(char c) { return c >= 0x21 && c <= 0x7E && c != ';'; }
+constexpr bool keyword_char(char c) { return c >= 0x21 && c <= 0x7E && c != ';'; }
 
 // A character of a word as a byte of its key: upper-cased.
 inline std::uint64_t key_byte(char c) {
     return static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(c)));
 }
 
+// Each byte as key_byte() makes it when it is a keyword_char(), 0 otherwise
+// (no keyword starts with 0): one load tells both.
+struct KeyBytes {
+    unsigned char of[256];
+};
+constexpr KeyBytes make_key_bytes() {
+    KeyBytes t{};
+    for (int c = 0; c < 256; ++c)
+        if (keyword_char(static_cast<char>(c))) t.of[c] = static_cast<unsigned char>(ascii_upper(c));
+    return t;
+}
+constexpr KeyBytes KEY_BYTES = make_key_bytes();
+
 // The keywords of two characters (the data directives, DS), which most
 // directive statements use, in a table of their own indexed by a hash of the
 // two bytes: at most one keyword a slot, so a lookup is one probe.
 constexpr int SHORT_SLOT_BITS = 6;
 constexpr unsigned short_slot(unsigned key) { return (key * 0x9E3779B1u) >> (32 - SHORT_SLOT_BITS); }
-inline unsigned short_key(char c0, char c1) {
-    return static_cast<unsigned>(key_byte(c0) | key_byte(c1) << 8);
-}
 
 struct ShortKeywords {
     std::uint16_t key[1 << SHORT_SLOT_BITS];
@@ -500,11 +510,12 @@ const DirectiveRow* long_keyword_at(const char* p, const char** after) {
 inline const DirectiveRow* keyword_at(const char* p, const char** after) {
     // Most operand fields (numbers, names, strings) start with a character
     // that starts no keyword and are no key.
-    if (!KEYWORDS.starts[static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(*p)))])
-        return nullptr;
-    if (!keyword_char(p[1]) || keyword_char(p[2])) return long_keyword_at(p, after);
+    const unsigned c0 = KEY_BYTES.of[static_cast<unsigned char>(p[0])];
+    if (!KEYWORDS.starts[c0]) return nullptr;
+    const unsigned c1 = KEY_BYTES.of[static_cast<unsigned char>(p[1])];
+    if (c1 == 0 || KEY_BYTES.of[static_cast<unsigned char>(p[2])] != 0) return long_keyword_at(p, after);
     if (!keyword_end(p[2])) return nullptr;
-    const unsigned key = short_key(p[0], p[1]);
+    const unsigned key = c0 | c1 << 8;
     const unsigned h = short_slot(key);
     if (SHORT_KEYWORDS.row[h] < 0 || SHORT_KEYWORDS.key[h] != key) return nullptr;
     *after = p + 2;

@@ -637,3 +637,65 @@ TEST_F(ExprSymbolTest, NameWithOneOperatorAndAConstant) {
     EXPECT_EQ(ct, T_END);
     EXPECT_EQ(number, 2);
 }
+
+TEST_F(ExprSymbolTest, OnePairInParenthesesAndAnInvertedName) {
+    define("CNT", 5, 0x20);       // EQU, absolute
+    define("VAR", 3, 0x10);       // SET, absolute
+    define("START", 0x40, 0x41);  // a label
+    const Case cases[] = {
+        {"(CNT+VAR)/2", 4, 0x30, 0, 1},
+        {"(CNT<VAR)+100", 100, 0x30, 0, 1},
+        {"(VAR<CNT)+100", 101, 0x30, 0, 1},
+        {"(CNT>VAR)*7", 7, 0x30, 0, 1},
+        {"(CNT-VAR)/0", 0, 0x30, BADEXP, 1},  // division by zero: 0, yet a whole operand
+        {"(CNT+NONE)/2", 2, 0x20, UNDEF, 1},
+        {"(START+CNT)/2", 0x22, 0x60, BADEXP, 0},  // a relocatable value divided
+        {"(START+START)/2", 0x80, 0x40, BADEXP, 0},
+        {"(START-START)+1", 1, 0x40, 0, 1},
+        {"(START<START)+1", 1, 0x40, 0, 1},
+        // A constant inside, operators of two characters, longer rests.
+        {"(CNT+3)&0FH", 8, 0x20, 0, 1},
+        {"(CNT<=VAR)+1", 1, 0x30, 0, 1},
+        {"(CNT>=VAR)+1", 2, 0x30, 0, 1},
+        {"(CNT==5)+1", 2, 0x20, 0, 1},
+        {"(CNT!=5)+1", 1, 0x20, 0, 1},
+        {"(CNT<<VAR)|1", 41, 0x30, 0, 1},
+        {"(CNT+VAR)/2+1", 5, 0x30, 0, 1},
+        {"(CNT+VAR)*2-1", 15, 0x30, 0, 1},
+        {"(CNT>>1)+(VAR<<2)", 14, 0x30, 0, 1},
+        {"(START+1)+2+3", 0x46, 0x41, 0, 1},
+        {"(START+1)*2+1", 0x82, 0x40, BADEXP, 0},
+        {"(CNT+VAR)", 8, 0x30, 0, 1},
+        {"~CNT&0FFFFH", 0xFFFA, 0x20, 0, 1},
+        {"~START&0FFH", 0xBF, 0x40, RELOC, 1},
+        {"~CNT/0", 0, 0x20, BADEXP, 1},
+        {"~NONE+1", 0, 0, UNDEF, 1},
+    };
+    run(cases);
+    // The scan after it: behind the comma, the end pending, the constant's
+    // value in `number`.
+    EXPECT_EQ(eval("(CNT+VAR)/2 , X"), 1);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(eval("(CNT+VAR)/2+1 , X"), 1);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(eval("~CNT&0FFH,X"), 1);
+    EXPECT_EQ(std::string(ep), "X");
+    EXPECT_EQ(ct, T_END);
+    EXPECT_EQ(number, 0xFF);
+    // A failure inside the parentheses ends the operand behind the ")".
+    EXPECT_EQ(eval("(START+START)/2,X"), 0);
+    EXPECT_EQ(std::string(ep), "/2,X");
+    EXPECT_EQ(ct, 0);
+    // A failure of the top level's operator after them leaves the scan
+    // behind the constant, one of a lower level behind the end.
+    EXPECT_EQ(eval("(START+CNT)/2,X"), 0);
+    EXPECT_EQ(std::string(ep), ",X");
+    EXPECT_EQ(ct, 0);
+    EXPECT_EQ(eval("(START+CNT)|2 , X"), 0);
+    EXPECT_EQ(std::string(ep), " X");
+    EXPECT_EQ(ct, T_END);
+}
