@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "clock.h"
 #include "diagnostics.h"
@@ -503,17 +500,8 @@ bool process_line() {
 inline std::uint64_t lf_bits(const char* p) {
     static_assert(dos::TextReader::SLACK >= 64, "64 bytes are read at a time");
     std::uint64_t bits = 0;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        bits |= static_cast<std::uint64_t>(hits) << (16 * i);
-    }
-#else
-    for (int i = 0; i < 64; ++i)
-        if (p[i] == '\n') bits |= std::uint64_t{1} << i;
-#endif
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint64_t>(dos::line_feeds16(p + 16 * i)) << (16 * i);
     return bits;
 }
 

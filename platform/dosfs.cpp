@@ -11,10 +11,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace dos {
 
 std::string native_path(const std::string& name) {
@@ -287,7 +283,6 @@ bool TextReader::fill() {
 
 int TextReader::gets(char* out, int n) {
     if (n <= 0) return -1;
-#ifdef __SSE2__
     // The common line: its line feed among the first 64 bytes read ahead,
     // with room for all 64 in `out`. The bytes are copied 16 at a time as
     // they are searched, the slack standing in for bytes not read yet; only
@@ -297,11 +292,9 @@ int TextReader::gets(char* out, int n) {
         static_assert(SLACK >= 64, "64 bytes are read at a time");
         const char* p = buf_ + pos_;
         const std::size_t avail = end_ - pos_;
-        const __m128i lf = _mm_set1_epi8('\n');
         for (std::size_t i = 0; i < 64 && i < avail; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-            const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+            std::memcpy(out + i, p + i, 16);
+            const unsigned hits = line_feeds16(p + i);
             if (hits == 0) continue;
             std::size_t len = i + static_cast<std::size_t>(__builtin_ctz(hits)) + 1;
             if (len > avail) break;
@@ -312,7 +305,6 @@ int TextReader::gets(char* out, int n) {
             return static_cast<int>(len);
         }
     }
-#endif
     std::size_t count = 0;
     const std::size_t limit = static_cast<std::size_t>(n - 1);
     while (count < limit) {

@@ -15,10 +15,28 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dos {
+
+// The line feeds among the 16 bytes at `p`, a bit each (bit i for p[i]):
+// one comparison of all 16 where the processor has one.
+inline unsigned line_feeds16(const char* p) {
+#ifdef __SSE2__
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        if (p[i] == '\n') bits |= 1u << i;
+    return bits;
+#endif
+}
 
 // The name with every '\' turned into '/'.
 std::string native_path(const std::string& name);
