@@ -168,11 +168,6 @@ void name_value(std::int32_t* v, std::int16_t* t) {
     }
 }
 
-// The operand whose name has just been read (pending in `ct`) and which
-// constant_chain() follows. With an absolute value the pairs combine from
-// left to right and cannot fail; the scanner is left as after the last
-// constant and the end. A relocatable value goes on through the levels from
-// the operators after the name. Apart from expr_levels(), which stays small.
 // The operators after an operand just read (the scan behind it, no token
 // pending, no nesting), as climb(1) reads them after its first operand, and
 // the end of the operand as expr_levels() reads it.
@@ -200,6 +195,11 @@ int chain_at_scan(std::int32_t* value, std::int16_t* type) {
     return 1;
 }
 
+// The operand whose name has just been read (pending in `ct`) and which
+// constant_chain() follows. With an absolute value the pairs combine from
+// left to right and cannot fail; the scanner is left as after the last
+// constant and the end. A relocatable value goes on through the levels from
+// the operators after the name. Apart from expr_levels(), which stays small.
 [[gnu::noinline]] int name_chain(std::int32_t* value, std::int16_t* type) {
     ct = 0;
     name_value(value, type);
